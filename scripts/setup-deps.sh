@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs whatever this project needs that the machine lacks (Debian).
+# As root it runs apt-get itself; otherwise it prints the exact line to run and fails.
+set -euo pipefail
+
+packages=(
+    build-essential cmake pkg-config
+    libsdl1.2-compat-dev libgl-dev libglu1-mesa-dev libpng-dev libvorbis-dev
+    libgtest-dev
+    xvfb xauth xdotool x11-apps libgl1-mesa-dri
+    clang libclang-rt-14-dev valgrind
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+line="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+if [[ $(id -u) -ne 0 ]]; then
+    echo "Missing packages: ${missing[*]}" >&2
+    echo "Run as root:  $line" >&2
+    exit 1
+fi
+echo "Installing: ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+apt-get update >&2
+apt-get install -y --no-install-recommends "${missing[@]}" >&2

@@ -1,0 +1,68 @@
+#include "Core.h"
+
+#include "Debug.h"
+#include "Music.h"
+#include "SDLWindow.h"
+#include "Scenehandler.h"
+#include "Timer.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+Core* Core::pinstance = nullptr;
+
+Core* Core::getInstance() {
+    if (pinstance == nullptr)
+        pinstance = new Core();
+    return pinstance;
+}
+
+Core::Core() {
+    timer = new Timer();
+    sceneHandler = new Scenehandler();
+}
+
+void Core::setDemoMusic(std::string fileName) {
+    if (music != nullptr) {
+        rzError() << "Core::music not NULL" << endl;
+        return;
+    }
+    music = new Music(fileName.c_str());
+}
+
+void Core::initDemo() {
+    rzDebug() << "initDemo()" << endl;
+    window = new SDLWindow(demoName.c_str(), demoResX, demoResY, demoBpp, demoFullscreen);
+
+    glClearColor(0.0f, 0.0f, 0.2f, 0.0f);
+    glViewport(0, 0, demoResX, demoResY);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(demoResX) / static_cast<double>(demoResY), 0.1,
+                   1000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    // Blending itself is left to the scenes.
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glShadeModel(GL_SMOOTH);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glEnable(GL_TEXTURE_2D);
+}
+
+int Core::run() { return sceneHandler->run(); }
+
+void Core::deinit() {
+    delete sceneHandler;
+    sceneHandler = nullptr;
+    // The sound layer closes before SDL is shut down with the window.
+    delete music;
+    music = nullptr;
+    delete window;
+    window = nullptr;
+    delete timer;
+    timer = nullptr;
+}
+
+SDL_Surface* Core::getScreenPointer() {
+    return window ? window->getScreenPointer() : nullptr;
+}

@@ -1,0 +1,61 @@
+// Core: the engine's one instance, reached through getInstance and never freed. Holds the demo's
+// settings and owns the timer and scene handler (from construction), the music (from
+// setDemoMusic) and the window (from initDemo) until deinit. Failures are logged, never thrown.
+#pragma once
+
+#include <SDL.h>
+#include <string>
+
+class Music;
+class Scenehandler;
+class SDLWindow;
+class Timer;
+
+class Core {
+public:
+    static Core* getInstance();
+
+    void setDemoName(std::string name) { demoName = name; }
+    std::string getDemoName() { return demoName; }
+    void setDemoResolution(unsigned width, unsigned height) {
+        demoResX = width;
+        demoResY = height;
+    }
+    unsigned getDemoResX() { return demoResX; }
+    unsigned getDemoResY() { return demoResY; }
+    void setDemoBpp(unsigned bpp) { demoBpp = bpp; }
+    unsigned getDemoBpp() { return demoBpp; }
+    void setDemoFullscreen(bool fullscreen) { demoFullscreen = fullscreen; }
+    bool getDemoFullscreen() { return demoFullscreen; }
+
+    // Opens the music stream; only the first call does anything.
+    void setDemoMusic(std::string fileName);
+    // Opens the window and sets the initial OpenGL state. Leaves model-view current.
+    void initDemo();
+    // The scene handler's main loop; its result is the process exit status.
+    int run();
+    // Frees the scene handler, the music, the window and the timer, in that order.
+    // The instance must not be used afterwards.
+    void deinit();
+
+    Scenehandler* getSceneHandler() { return sceneHandler; }
+    Music* getMusic() { return music; }
+    Timer* getTimer() { return timer; }
+    // The window's display surface; null while there is no window.
+    SDL_Surface* getScreenPointer();
+
+private:
+    Core();
+
+    static Core* pinstance;
+
+    std::string demoName;
+    unsigned demoResX = 0;
+    unsigned demoResY = 0;
+    unsigned demoBpp = 0;
+    bool demoFullscreen = false;
+    Music* music = nullptr;
+    SDLWindow* window = nullptr;
+    Scenehandler* sceneHandler = nullptr;
+    Timer* timer = nullptr;
+};

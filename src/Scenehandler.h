@@ -1,0 +1,38 @@
+// Scenehandler: the scene list, kept in ascending start time, and the main loop. Owned by Core.
+// Only the front scene (smallest start time) is ever initialised and drawn; scenes are never
+// deleted or de-initialised here.
+#pragma once
+
+#include "SceneDesc.h"
+
+#include <SDL.h>
+#include <vector>
+
+class Scene;
+class Timer;
+
+class Scenehandler {
+public:
+    Scenehandler();
+    ~Scenehandler();
+
+    // Among equal start times the scene added last comes first.
+    void addScene(unsigned startTime, unsigned duration, Scene* scene);
+
+    // Runs until Escape or window close (returns 0); returns 1 at once for an empty list.
+    // Needs Core's timer, music and window.
+    int run();
+
+private:
+    // Returns true when the event asks the loop to end.
+    bool handleEvent();
+    void drawFrame();
+    void stepForward(unsigned ms);
+    void stepBack(unsigned ms);
+
+    std::vector<SceneDesc*> scenes;
+    SDL_Event event;
+    Timer* timer = nullptr;
+    unsigned glError = 0;
+    bool initialised = false;
+};

@@ -1,0 +1,22 @@
+// The demo's entry point: configures the engine with compiled-in settings, runs the main loop
+// and shuts down. Arguments are ignored.
+#include "Core.h"
+#include "Scenehandler.h"
+
+#include <SDL.h>
+
+int main(int argc, char** argv) {
+    (void)argc;
+    (void)argv;
+    Core* core = Core::getInstance();
+    core->setDemoName("TIRV");
+    core->setDemoResolution(640, 480);
+    core->setDemoBpp(16);
+    core->setDemoFullscreen(true);
+    core->setDemoMusic("data/ogg.ogg.ogg.ogg");
+    core->initDemo();
+
+    int result = core->run();
+    core->deinit();
+    return result;
+}
