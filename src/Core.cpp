@@ -49,7 +49,9 @@ void Core::initDemo() {
     glEnable(GL_TEXTURE_2D);
 }
 
-int Core::run() { return sceneHandler->run(); }
+int Core::run() {
+    return sceneHandler->run();
+}
 
 void Core::deinit() {
     delete sceneHandler;

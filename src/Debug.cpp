@@ -13,7 +13,9 @@ template <typename T> std::string formatNumber(T value) {
 }
 } // namespace
 
-RZDebugStream::RZDebugStream(int level) : level(level) { (void)this->level; }
+RZDebugStream::RZDebugStream(int level) : level(level) {
+    (void)this->level;
+}
 
 RZDebugStream::~RZDebugStream() {
     if (!buffer.empty())
@@ -43,7 +45,9 @@ RZDebugStream& RZDebugStream::operator<<(char c) {
     return *this;
 }
 
-RZDebugStream& RZDebugStream::operator<<(unsigned char c) { return *this << static_cast<char>(c); }
+RZDebugStream& RZDebugStream::operator<<(unsigned char c) {
+    return *this << static_cast<char>(c);
+}
 
 RZDebugStream& RZDebugStream::operator<<(short value) {
     buffer += formatNumber(value);
@@ -87,7 +91,15 @@ void RZDebugStream::flush() {
     buffer.clear();
 }
 
-RZDebugStream rzDebug() { return RZDebugStream(0); }
-RZDebugStream rzWarning() { return RZDebugStream(1); }
-RZDebugStream rzError() { return RZDebugStream(2); }
-RZDebugStream rzFatal() { return RZDebugStream(3); }
+RZDebugStream rzDebug() {
+    return RZDebugStream(0);
+}
+RZDebugStream rzWarning() {
+    return RZDebugStream(1);
+}
+RZDebugStream rzError() {
+    return RZDebugStream(2);
+}
+RZDebugStream rzFatal() {
+    return RZDebugStream(3);
+}

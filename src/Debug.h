@@ -41,4 +41,6 @@ RZDebugStream rzError();
 RZDebugStream rzFatal();
 
 // Ends a line: appends a newline and writes it out.
-inline RZDebugStream& endl(RZDebugStream& stream) { return stream << "\n"; }
+inline RZDebugStream& endl(RZDebugStream& stream) {
+    return stream << "\n";
+}

@@ -41,7 +41,9 @@ void Music::pause() {
     sound->setPaused(channel, !sound->getPaused(channel));
 }
 
-unsigned Music::getTime() { return stream ? sound->getTimeMs(stream) : 0; }
+unsigned Music::getTime() {
+    return stream ? sound->getTimeMs(stream) : 0;
+}
 
 void Music::seek(unsigned ms) {
     if (stream != nullptr)

@@ -25,8 +25,7 @@ void Scenehandler::addScene(unsigned startTime, unsigned duration, Scene* scene)
             ++at;
         scenes.insert(at, desc);
     }
-    rzDebug() << "Added new scene. Starttime: " << startTime << ", duration: " << duration
-              << endl;
+    rzDebug() << "Added new scene. Starttime: " << startTime << ", duration: " << duration << endl;
 }
 
 int Scenehandler::run() {

@@ -45,4 +45,6 @@ void Timer::rewind(unsigned ms) {
     rzDebug() << "Rewinded to: " << now << endl;
 }
 
-void Timer::pause() { paused = !paused; }
+void Timer::pause() {
+    paused = !paused;
+}

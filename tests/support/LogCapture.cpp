@@ -2,9 +2,13 @@
 
 #include <iostream>
 
-LogCapture::LogCapture() { previous = std::cerr.rdbuf(&buffer); }
+LogCapture::LogCapture() {
+    previous = std::cerr.rdbuf(&buffer);
+}
 
-LogCapture::~LogCapture() { std::cerr.rdbuf(previous); }
+LogCapture::~LogCapture() {
+    std::cerr.rdbuf(previous);
+}
 
 std::streamsize LogCapture::PieceBuffer::xsputn(const char* s, std::streamsize n) {
     pieces.emplace_back(s, static_cast<size_t>(n));

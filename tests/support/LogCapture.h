@@ -16,7 +16,9 @@ public:
     const std::vector<std::string>& pieces() const { return buffer.pieces; }
     // The text split at newlines; a trailing partial line is kept.
     std::vector<std::string> lines() const;
-    bool contains(const std::string& needle) const { return text().find(needle) != std::string::npos; }
+    bool contains(const std::string& needle) const {
+        return text().find(needle) != std::string::npos;
+    }
 
 private:
     struct PieceBuffer : std::streambuf {
