@@ -1,0 +1,58 @@
+#include "Texture.h"
+
+#include "Debug.h"
+#include "PNGImage.h"
+
+#include <cstdint>
+
+namespace {
+
+bool hostIsLittleEndian() {
+    const uint16_t probe = 1;
+    return *reinterpret_cast<const unsigned char*>(&probe) == 1;
+}
+
+// Uploads level 0 of the bound texture from a decoded image. Image rows are tightly packed and
+// 16-bit samples are stored most significant byte first, so the pixel-store state is adjusted
+// for the upload and put back as it was.
+void upload(PNGImage& image) {
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (image.getSampleType() == GL_UNSIGNED_SHORT)
+        glPixelStorei(GL_UNPACK_SWAP_BYTES, hostIsLittleEndian() ? GL_TRUE : GL_FALSE);
+    glTexImage2D(GL_TEXTURE_2D, 0, image.getType(), image.getWidth(), image.getHeight(), 0,
+                 image.getType(), image.getSampleType(), image.getData());
+    glPopClientAttrib();
+}
+
+} // namespace
+
+Texture::Texture(const char* path) {
+    id = 0;
+    rzDebug() << "Loading \"" << path << "\"" << endl;
+    PNGImage* image = new PNGImage(path);
+
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    rzDebug() << "Bound texture to OpenGL id " << id << endl;
+
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    // Environment state, not part of the texture object: every construction sets it again.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+
+    upload(*image);
+    delete image;
+
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+Texture::~Texture() {
+    glDeleteTextures(1, &id);
+}
+
+void Texture::bind() {
+    glBindTexture(GL_TEXTURE_2D, id);
+}

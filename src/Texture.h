@@ -1,0 +1,22 @@
+// Texture: an OpenGL 2D texture object made from one PNG file, uploaded once at construction
+// (repeat wrapping, nearest filtering). Its creator owns it; construction and destruction need
+// the window's GL context. A file that fails to load is logged and leaves a texture without image.
+#pragma once
+
+#include <GL/gl.h>
+
+class Texture {
+public:
+    // Leaves texture 0 bound and the texture environment in GL_MODULATE.
+    explicit Texture(const char* path);
+    ~Texture();
+
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // Binds this texture to GL_TEXTURE_2D and leaves it bound.
+    void bind();
+
+private:
+    GLuint id;
+};
