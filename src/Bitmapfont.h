@@ -1,0 +1,39 @@
+// Bitmapfont: draws text with OpenGL from a font atlas of 16 x 4 equal cells, one glyph per cell,
+// at a size chosen by the caller. Owns the atlas texture; the character set belongs to the caller
+// and must outlive the font. A missing atlas is logged by Texture and the glyphs draw undefined.
+#pragma once
+
+#include <SDL.h>
+#include <string>
+
+class Texture;
+
+class Bitmapfont {
+public:
+    // charset: the character at position n sits in cell n (row 0 is the bottom quarter).
+    Bitmapfont(const char* path, char* charset, int charWidth, int charHeight);
+    ~Bitmapfont();
+
+    Bitmapfont(const Bitmapfont&) = delete;
+    Bitmapfont& operator=(const Bitmapfont&) = delete;
+
+    // One textured quad with its lower-left corner at (x, y) under a y-up projection. The surface
+    // is ignored. Leaves the atlas bound and the current colour opaque white.
+    void drawCharacter(SDL_Surface* surface, int x, int y, char c);
+    // Characters side by side; a newline moves the pen back to x and adds charHeight to y.
+    void drawString(SDL_Surface* surface, int x, int y, std::string text);
+    // Texture coordinates of the lower-left corner of the character's cell.
+    void getCharacterPosition(char c, float* s, float* t);
+
+    // Upper case in the C locale plus the Latin-1 pairs ae, o-slash and a-ring.
+    static char foldCharacter(char c);
+    // Position of the first occurrence of c in charset, saturated at 63; NUL gives 0 and a
+    // character outside the set gives the set's length (at most 63). c is not folded here.
+    static int cellIndex(const char* charset, char c);
+
+private:
+    Texture* texture;
+    char* charset;
+    int charWidth;
+    int charHeight;
+};
