@@ -65,6 +65,15 @@ void Core::deinit() {
     timer = nullptr;
 }
 
+void Core::releaseAtExit() {
+    if (pinstance == nullptr)
+        return;
+    delete pinstance->music;
+    pinstance->music = nullptr;
+    delete pinstance->window;
+    pinstance->window = nullptr;
+}
+
 SDL_Surface* Core::getScreenPointer() {
     return window ? window->getScreenPointer() : nullptr;
 }

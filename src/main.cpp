@@ -2,6 +2,9 @@
 // and shuts down. Arguments are ignored.
 #include "Core.h"
 #include "Scenehandler.h"
+#include "TestScene.h"
+
+#include <cstdlib>
 
 #include <SDL.h>
 
@@ -9,12 +12,19 @@ int main(int argc, char** argv) {
     (void)argc;
     (void)argv;
     Core* core = Core::getInstance();
+    // The demo ends by calling exit from inside a frame; this still restores the display and
+    // releases the sound device then.
+    std::atexit(Core::releaseAtExit);
     core->setDemoName("TIRV");
     core->setDemoResolution(640, 480);
     core->setDemoBpp(16);
     core->setDemoFullscreen(true);
     core->setDemoMusic("data/ogg.ogg.ogg.ogg");
     core->initDemo();
+
+    // Made after initDemo: loading its textures needs the GL context.
+    TestScene* scene = new TestScene();
+    core->getSceneHandler()->addScene(0, 5000, scene);
 
     int result = core->run();
     core->deinit();
