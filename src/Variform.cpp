@@ -1,0 +1,71 @@
+#include "Variform.h"
+
+#include <cstdlib>
+
+namespace {
+// Four GL_UNSIGNED_INT components a texel.
+const size_t bytesPerTexel = 16;
+} // namespace
+
+Variform::Variform(int width, int height) : width(width), height(height) {
+    data = static_cast<unsigned int*>(
+        calloc(static_cast<size_t>(width) * static_cast<size_t>(height), bytesPerTexel));
+    savedViewport[0] = savedViewport[1] = savedViewport[2] = savedViewport[3] = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_INT, data);
+}
+
+Variform::~Variform() {
+    free(data);
+    glDeleteTextures(1, &texture);
+}
+
+void Variform::begin(int width, int height) {
+    setNewRes(width, height);
+    begin();
+}
+
+void Variform::begin() {
+    glGetIntegerv(GL_VIEWPORT, savedViewport);
+    glViewport(0, 0, width, height);
+}
+
+void Variform::end() {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, width, height, 0);
+    glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glLoadIdentity();
+
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-1, 1, -1, 1, 1, -1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glEnd();
+
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void Variform::setNewRes(int width, int height) {
+    this->width = width;
+    this->height = height;
+}
