@@ -21,8 +21,8 @@ build-asan: deps
 run: build
 	@scripts/run-demo.sh $(BUILD)/tirv
 
-test: build
-	@scripts/run-tests.sh $(BUILD)
+test: build build-asan
+	@scripts/run-tests.sh $(BUILD) $(ASAN_BUILD)
 
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD)

@@ -3,8 +3,19 @@
 #include "Core.h"
 
 #include <GL/gl.h>
+#include <dlfcn.h>
 
 namespace testengine {
+
+namespace {
+// Keeps the GL driver mapped after SDL_Quit, so that leak reports from inside it still name
+// its module and the sanitizer's suppressions can match them.
+void pinGlDriver() {
+    const char* modules[] = {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"};
+    for (const char* module : modules)
+        dlopen(module, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+} // namespace
 
 void start(const std::string& musicFile) {
     Core* core = Core::getInstance();
@@ -14,6 +25,7 @@ void start(const std::string& musicFile) {
     core->setDemoFullscreen(false);
     core->setDemoMusic(musicFile);
     core->initDemo();
+    pinGlDriver();
 }
 
 std::vector<uint8_t> readPixels(int x, int y, int width, int height) {
