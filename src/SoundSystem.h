@@ -1,12 +1,16 @@
 // SoundSystem: the project's own sound layer, on SDL 1.2 audio and libvorbisfile. It plays one
 // Ogg Vorbis file as a stream, decoding on the fly in the audio callback (44100 Hz, 16-bit
 // stereo), and reports the audible play position in milliseconds. When no audio device can be
-// opened it falls back to a silent output that keeps the same clock. Owned by Music; every
-// failure is a null stream or an unchanged state, never a crash. Call it from one thread only:
-// the state the audio thread shares is guarded inside.
+// opened it falls back to a silent output that keeps the same clock without any thread: each call
+// catches up with real time by mixing what a device would have taken meanwhile. Owned by Music;
+// every failure is a null stream or an unchanged state, never a crash. Call it from one thread
+// only: the state the audio thread shares is guarded inside.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct SoundStream;
 
@@ -38,4 +42,53 @@ public:
     int getLengthBytes(SoundStream* stream); // the file's size
     const char* getDriverName(int driver);   // never null
     int getOutputRate();
+
+    // Instrumentation for tests and benchmarks: what each output callback (or each catch-up of
+    // the silent output) handed out, and the mixed samples themselves. Off until asked for;
+    // recording stops silently when the given capacity is full.
+    struct CallbackRecord {
+        uint32_t tick;        // SDL_GetTicks() when the callback ran
+        uint64_t framesTaken; // output frames taken by the device so far, this callback's included
+        bool sounded;         // the stream was playing in this callback
+        double startMs;       // stream position at the first frame handed out
+        double endMs;         // stream position after the last: a "frames decoded" clock
+    };
+    void recordCallbacks(size_t capacity);
+    std::vector<CallbackRecord> getCallbackRecords();
+    void captureOutput(size_t frames);
+    std::vector<int16_t> getCapturedOutput(); // interleaved stereo
+    int getBufferFrames() const { return bufferFrames; }
+
+private:
+    enum class Output { None, Device, Silent };
+    class AudioLock;
+
+    static void audioCallback(void* userdata, uint8_t* bytes, int length);
+    struct Rendered {
+        bool sounded;
+        double startMs;
+        double endMs;
+    };
+    // Mixes the playing stream (or silence) into out and keeps the records; under the lock.
+    Rendered renderOutput(int16_t* out, int frames, uint32_t tick);
+    void catchUpSilentOutput();
+    void startSilentOutput();
+
+    Output output = Output::None;
+    bool audioSubsystem = false;
+    int outputRate = 44100;
+    int bufferFrames = 1024;
+    std::string driverName;
+
+    SoundStream* active = nullptr;
+    uint64_t framesTaken = 0;
+
+    uint32_t silentTick = 0;
+    uint64_t silentCarry = 0; // thousandths of a frame not yet mixed
+    std::vector<int16_t> scratch;
+
+    std::vector<CallbackRecord> records;
+    size_t recordCapacity = 0;
+    std::vector<int16_t> captured;
+    size_t captureCapacity = 0; // in samples
 };

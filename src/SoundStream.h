@@ -1,0 +1,72 @@
+// SoundStream: one open music file as the sound system plays it: the decoder, the resampler to
+// the output rate, the play/pause/end state and the clock of its audible position. Made and owned
+// by SoundSystem, which calls render() from the audio callback and everything else from the main
+// thread, always under the audio lock. A file that cannot be opened makes open() return false; a
+// stream that breaks later just ends (silence, position at the length).
+#pragma once
+
+#include "AudioClock.h"
+#include "VorbisDecoder.h"
+
+#include <cstdint>
+#include <vector>
+
+struct SoundStream {
+public:
+    // What one render handed out: whether the stream was sounding, and its position (stream
+    // milliseconds) at the start and at the end of the rendered frames.
+    struct Span {
+        bool sounded;
+        double startMs;
+        double endMs;
+    };
+
+    bool open(const char* path, int outputRate);
+
+    // Fills frames interleaved stereo frames, with silence when the stream is not sounding.
+    Span render(int16_t* out, int frames);
+
+    void play();
+    bool isPlaying() const { return playing; }
+    bool isPaused() const { return paused; }
+    void setPaused(bool pause, uint32_t tick);
+    double positionMs(uint32_t tick) { return clock.read(tick); }
+    void seekMs(unsigned ms);
+    // Tells the clock what the output has just taken (see AudioClock::report).
+    void reportOutput(uint32_t tick, double audibleMs, double takenMs);
+
+    int getLengthMs() const;
+    long getFileBytes() const { return decoder.getFileBytes(); }
+
+private:
+    bool isSounding() const { return playing && !paused && !ended; }
+    double framesToMs(double frames) const;
+    void restartAt(double ms, bool lap);
+    void endStream();
+    bool prime(int framesWanted);
+    bool nextFrame(float* frame, int framesWanted);
+
+    VorbisDecoder decoder;
+    AudioClock clock;
+    int outputRate = 44100;
+    double step = 1.0; // source frames per output frame
+    int fadeFrames = 0;
+
+    bool playing = false;
+    bool paused = false;
+    bool ended = false;
+    int fadeLeft = 0; // output frames still fading in after silence
+
+    // Linear interpolation between source frames a (at index posA) and b, frac of the way.
+    bool primed = false;
+    bool haveB = false;
+    float a[2] = {0.0f, 0.0f};
+    float b[2] = {0.0f, 0.0f};
+    int64_t posA = 0;
+    double frac = 0.0;
+    int64_t nextIndex = 0; // source index of the next frame the decoder hands out
+
+    std::vector<float> source; // decoded stereo frames not yet used
+    int sourceCount = 0;
+    int sourceIndex = 0;
+};

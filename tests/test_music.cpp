@@ -1,0 +1,110 @@
+// Music on top of the sound layer: its log lines with the file present and missing, the pause
+// toggle, seeking, and a music whose file failed to open doing nothing at all.
+#include "LogCapture.h"
+#include "Music.h"
+#include "OggWriter.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class MusicTest : public ::testing::Test {
+protected:
+    MusicTest() : root(fs::temp_directory_path() / ("tirv-music-" + std::to_string(getpid()))) {
+        fs::create_directories(root);
+    }
+    ~MusicTest() override { fs::remove_all(root); }
+
+    std::string writeMusic(double seconds) {
+        std::string path = (root / "music.ogg").string();
+        EXPECT_TRUE(OggWriter(44100, 2).write(path, seconds));
+        return path;
+    }
+    std::string missing() const { return (root / "missing.ogg").string(); }
+
+    fs::path root;
+};
+
+} // namespace
+
+TEST_F(MusicTest, LoadingAFileLogsItsLengthsDriverAndRate) {
+    std::string path = writeMusic(1.5);
+    LogCapture log;
+    Music music(path.c_str());
+    EXPECT_EQ(log.lines(), (Lines{
+                               "Loading " + path,
+                               "\"" + path + "\" was successfully loaded.",
+                               "\tLength (ms): 1500",
+                               "\tLength (bytes): " + std::to_string(fs::file_size(path)),
+                               "\tDriver name: dummy",
+                               "\tOutput rate: 44100",
+                           }));
+}
+
+TEST_F(MusicTest, SilentOutputNamesItselfAsTheDriver) {
+    std::string path = writeMusic(1.0);
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    LogCapture log;
+    Music music(path.c_str());
+    ASSERT_EQ(log.lines().size(), 6u);
+    EXPECT_EQ(log.lines()[4], "\tDriver name: silent (no audio device)");
+    EXPECT_EQ(log.lines()[5], "\tOutput rate: 44100");
+}
+
+TEST_F(MusicTest, MissingFileLogsTheFailureAndThenDoesNothing) {
+    LogCapture log;
+    Music music(missing().c_str());
+    EXPECT_EQ(log.lines(), (Lines{"Loading " + missing(), "Failed to load " + missing()}));
+
+    music.start();
+    music.pause();
+    music.seek(1000);
+    SDL_Delay(50);
+    EXPECT_EQ(music.getTime(), 0u);
+    music.pause();
+    EXPECT_EQ(music.getTime(), 0u);
+    EXPECT_EQ(log.lines().size(), 5u);
+}
+
+TEST_F(MusicTest, PausingTwiceLeavesItPlaying) {
+    std::string path = writeMusic(3.0);
+    Music music(path.c_str());
+    LogCapture log;
+    music.start();
+    SDL_Delay(100);
+    music.pause();
+    unsigned frozen = music.getTime();
+    SDL_Delay(100);
+    EXPECT_EQ(music.getTime(), frozen);
+    music.pause();
+    SDL_Delay(200);
+    EXPECT_GT(music.getTime(), frozen + 50);
+    EXPECT_EQ(log.lines(), (Lines{"Music::start()", "Music::pause()", "Music::pause()"}));
+}
+
+TEST_F(MusicTest, SeeksFollowTheMainLoopsUnsignedSteps) {
+    std::string path = writeMusic(3.0);
+    Music music(path.c_str());
+    music.start();
+    // What the seek keys hand over: the position plus or minus a step, in unsigned arithmetic.
+    music.seek(music.getTime() + 1000);
+    EXPECT_GE(music.getTime(), 1000u);
+    EXPECT_LT(music.getTime(), 1100u);
+    music.seek(music.getTime() - 10000);
+    EXPECT_EQ(music.getTime(), 0u);
+    music.seek(music.getTime() + 10000);
+    EXPECT_EQ(music.getTime(), 3000u);
+    music.seek(music.getTime() - 1000);
+    EXPECT_EQ(music.getTime(), 2000u);
+    SDL_Delay(200);
+    EXPECT_GT(music.getTime(), 2000u);
+}
