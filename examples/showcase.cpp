@@ -1,0 +1,243 @@
+// TIRV showcase: the effects toolkit together in one window. Copper bars in the background, a
+// title and key help from a Bitmapfont, a SineScroller running across the middle, and the whole
+// scene drawn through a Variform pass whose resolution V cycles through 1/1, 1/2, 1/4 and 1/8.
+//
+// Keys: V pass resolution, F full screen, P screenshot to "tirv-showcase.png" in the working
+// directory, Escape or closing the window quits (status 0).
+// Run it from the repository root: it reads data/font.png and data/bitmapfont.png.
+#include "Bitmapfont.h"
+#include "Core.h"
+#include "Debug.h"
+#include "SineScroller.h"
+#include "Variform.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <SDL.h>
+#include <cmath>
+#include <cstdio>
+#include <png.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int screenWidth = 640;
+const int screenHeight = 480;
+const int passDivisors[] = {1, 2, 4, 8};
+const char* screenshotPath = "tirv-showcase.png";
+
+// Horizontal bars fading from black to a bright centre and back, bobbing on sine waves. Drawn
+// untextured without blending under a y-up 640 x 480 projection; restores what it changes.
+void drawCopperBars(float seconds) {
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluOrtho2D(0, screenWidth, 0, screenHeight);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    const float colours[][3] = {{1.0f, 0.3f, 0.2f},
+                                {1.0f, 0.8f, 0.2f},
+                                {0.3f, 1.0f, 0.4f},
+                                {0.2f, 0.7f, 1.0f},
+                                {0.8f, 0.3f, 1.0f}};
+    const float barHeight = 36.0f;
+    int index = 0;
+    for (const float* colour : colours) {
+        float centre = 240.0f + 190.0f * std::sin(seconds * 1.3f + index * 0.7f);
+        glBegin(GL_QUAD_STRIP);
+        glColor3f(0, 0, 0);
+        glVertex2f(0, centre - barHeight / 2);
+        glVertex2f(screenWidth, centre - barHeight / 2);
+        glColor3fv(colour);
+        glVertex2f(0, centre);
+        glVertex2f(screenWidth, centre);
+        glColor3f(0, 0, 0);
+        glVertex2f(0, centre + barHeight / 2);
+        glVertex2f(screenWidth, centre + barHeight / 2);
+        glEnd();
+        ++index;
+    }
+
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+}
+
+// Bitmapfont text under a y-up projection, blended over what is there.
+void drawText(Bitmapfont* font, int x, int y, const std::string& text) {
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluOrtho2D(0, screenWidth, 0, screenHeight);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    font->drawString(nullptr, x, y, text);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+}
+
+// The scroller in a warm colour, blended; it sets its own projection.
+void drawScroller(SineScroller* scroller, int scrollX, int phase) {
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glColor3f(1.0f, 0.95f, 0.7f);
+    scroller->drawScroller(scrollX, phase);
+    glPopAttrib();
+}
+
+// Writes the frame drawn so far (read before the swap) as an RGB PNG, top row first.
+void saveScreenshot(const char* path) {
+    std::vector<unsigned char> pixels(screenWidth * screenHeight * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, screenWidth, screenHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    FILE* file = fopen(path, "wb");
+    if (file == nullptr) {
+        rzError() << "Could not write screenshot \"" << path << "\"" << endl;
+        return;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        rzError() << "Could not write screenshot \"" << path << "\"" << endl;
+        png_destroy_write_struct(&png, &info);
+        fclose(file);
+        return;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, screenWidth, screenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int row = screenHeight - 1; row >= 0; --row)
+        png_write_row(png, &pixels[row * screenWidth * 3]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    fclose(file);
+    rzDebug() << "Saved screenshot \"" << path << "\"" << endl;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    (void)argc;
+    (void)argv;
+
+    // Initialisation: the engine's window without music, then the three effects.
+    Core* core = Core::getInstance();
+    core->setDemoName("TIRV showcase");
+    core->setDemoResolution(screenWidth, screenHeight);
+    core->setDemoBpp(16);
+    core->setDemoFullscreen(false);
+    core->initDemo();
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+
+    // The atlas holds ASCII 32 to 95 in cell order.
+    char charset[65];
+    for (int i = 0; i < 64; ++i)
+        charset[i] = static_cast<char>(' ' + i);
+    charset[64] = '\0';
+    Bitmapfont* font = new Bitmapfont("data/bitmapfont.png", charset, 16, 16);
+    Bitmapfont* smallFont = new Bitmapfont("data/bitmapfont.png", charset, 14, 14);
+    Bitmapfont* bigFont = new Bitmapfont("data/bitmapfont.png", charset, 28, 28);
+
+    // Leading spaces let the text enter from the right and make the wrap-around seamless.
+    const std::string greeting =
+        std::string(21, ' ') +
+        "Greetings from the TIRV effects toolkit! A sine scroller, a bitmap font and a "
+        "render-to-texture pass, all in one window. Press V to change the pass resolution...";
+    SineScroller* scroller = new SineScroller(250, 70, screenWidth, 40, 1, greeting);
+    const int scrollLength = static_cast<int>(greeting.size()) * 32;
+
+    Variform* pass = new Variform(screenWidth, screenHeight);
+    int divisorIndex = 0;
+    bool screenshotPending = false;
+    Uint32 startTicks = SDL_GetTicks();
+
+    // Main loop.
+    bool running = true;
+    while (running) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT)
+                running = false;
+            if (event.type != SDL_KEYDOWN)
+                continue;
+            switch (event.key.keysym.sym) {
+            case SDLK_ESCAPE:
+                running = false;
+                break;
+            case SDLK_f:
+                SDL_WM_ToggleFullScreen(core->getScreenPointer());
+                break;
+            case SDLK_v:
+                divisorIndex = (divisorIndex + 1) % 4;
+                pass->setNewRes(screenWidth / passDivisors[divisorIndex],
+                                screenHeight / passDivisors[divisorIndex]);
+                rzDebug() << "Pass resolution 1/" << passDivisors[divisorIndex] << endl;
+                break;
+            case SDLK_p:
+                screenshotPending = true;
+                break;
+            default:
+                break;
+            }
+        }
+
+        Uint32 elapsed = SDL_GetTicks() - startTicks;
+        float seconds = elapsed / 1000.0f;
+        int divisor = passDivisors[divisorIndex];
+
+        glClear(GL_COLOR_BUFFER_BIT);
+        pass->begin();
+        drawCopperBars(seconds);
+        drawText(bigFont, 26, 430, "TIRV TOOLKIT SHOWCASE");
+        drawScroller(scroller, static_cast<int>(elapsed * 3 / 20) % scrollLength,
+                     static_cast<int>(elapsed / 12));
+        drawText(smallFont, 14, 30, "V: PASS RESOLUTION   F: FULL SCREEN");
+        drawText(smallFont, 14, 12, "P: SCREENSHOT        ESC: QUIT");
+        // The pass quad shows the texture as it is: white, no blending.
+        glDisable(GL_BLEND);
+        glColor3f(1, 1, 1);
+        pass->end();
+
+        // The label stays sharp: drawn after the pass at full resolution.
+        std::string label = "PASS 1/" + std::to_string(divisor) + ": " +
+                            std::to_string(screenWidth / divisor) + "X" +
+                            std::to_string(screenHeight / divisor);
+        drawText(font, (screenWidth - 16 * static_cast<int>(label.size())) / 2, 392, label);
+
+        if (screenshotPending) {
+            saveScreenshot(screenshotPath);
+            screenshotPending = false;
+        }
+        GLenum error = glGetError();
+        if (error != GL_NO_ERROR)
+            rzWarning() << "GL error: " << static_cast<unsigned>(error) << endl;
+        SDL_GL_SwapBuffers();
+        SDL_Delay(10);
+    }
+
+    // Shut down.
+    delete pass;
+    delete scroller;
+    delete bigFont;
+    delete smallFont;
+    delete font;
+    core->deinit();
+    return 0;
+}
