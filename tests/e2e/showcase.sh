@@ -39,7 +39,8 @@ for _ in $(seq 50); do
     [[ -s tirv-showcase.png ]] && grep -q '^Saved screenshot' showcase.log && break
     sleep 0.1
 done
-key Escape
+# Key-down only: the window is gone before a key-up could reach it.
+xdotool keydown --window "$window" Escape
 
 status=timeout
 for _ in $(seq 100); do
