@@ -1,0 +1,216 @@
+// tirv-frametool: screenshots for the end-to-end tests and the README. Turns an X window dump
+// (xwd) into PNG, compares a frame with a golden frame or with a source picture stretched over the
+// screen, and tiles frames into a strip. Exit status 0 on success or a match, 1 on a mismatch,
+// 2 on bad input.
+#include <png.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb; // top row first, three bytes a pixel
+
+    const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+uint32_t readBigEndian32(const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+int maskShift(uint32_t mask) {
+    int shift = 0;
+    while (mask != 0 && (mask & 1) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+// A ZPixmap dump of a TrueColor screen of 24 or 32 bits a pixel, as xwd writes it.
+bool readXwd(const std::string& path, Image& image) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    if (file.size() < 100)
+        return false;
+    auto field = [&](int index) { return readBigEndian32(&file[index * 4]); };
+    const uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5);
+    const uint32_t byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12);
+    const uint32_t redMask = field(14), greenMask = field(15), blueMask = field(16);
+    const uint32_t colours = field(19);
+    const size_t pixels = headerSize + static_cast<size_t>(colours) * 12;
+    if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24) ||
+        file.size() < pixels + static_cast<size_t>(bytesPerLine) * height)
+        return false;
+
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    image.rgb.resize(static_cast<size_t>(width) * height * 3);
+    const int bytes = static_cast<int>(bitsPerPixel / 8);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* p = &file[pixels + y * bytesPerLine + x * bytes];
+            uint32_t value = 0;
+            for (int b = 0; b < bytes; ++b) {
+                int shift = byteOrder == 0 ? 8 * b : 8 * (bytes - 1 - b);
+                value |= uint32_t(p[b]) << shift;
+            }
+            uint8_t* out = &image.rgb[(static_cast<size_t>(y) * width + x) * 3];
+            out[0] = static_cast<uint8_t>((value & redMask) >> maskShift(redMask));
+            out[1] = static_cast<uint8_t>((value & greenMask) >> maskShift(greenMask));
+            out[2] = static_cast<uint8_t>((value & blueMask) >> maskShift(blueMask));
+        }
+    }
+    return true;
+}
+
+// Any PNG, composited over black when it has alpha, since that is how the demo's clear shows.
+bool readPng(const std::string& path, Image& image) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str()))
+        return false;
+    png.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr))
+        return false;
+    image.width = static_cast<int>(png.width);
+    image.height = static_cast<int>(png.height);
+    image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
+    for (size_t i = 0; i < static_cast<size_t>(image.width) * image.height; ++i)
+        for (int c = 0; c < 3; ++c)
+            image.rgb[i * 3 + c] = static_cast<uint8_t>(rgba[i * 4 + c] * rgba[i * 4 + 3] / 255);
+    return true;
+}
+
+bool writePng(const std::string& path, const Image& image) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGB;
+    return png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(), 0, nullptr) != 0;
+}
+
+bool readAny(const std::string& path, Image& image) {
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".xwd") == 0)
+        return readXwd(path, image);
+    return readPng(path, image);
+}
+
+// The source picture stretched over the frame with nearest sampling, as a full-screen quad shows
+// it.
+Image stretch(const Image& source, int width, int height) {
+    Image out;
+    out.width = width;
+    out.height = height;
+    out.rgb.resize(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            std::memcpy(&out.rgb[(static_cast<size_t>(y) * width + x) * 3],
+                        source.at(x * source.width / width, y * source.height / height), 3);
+    return out;
+}
+
+// Mean absolute difference over all samples, 0 to 255.
+double meanDifference(const Image& a, const Image& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i)
+        sum += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
+    return sum / static_cast<double>(a.rgb.size());
+}
+
+int compare(const Image& frame, const Image& reference, double limit, const char* what) {
+    if (frame.width != reference.width || frame.height != reference.height) {
+        std::cerr << what << ": size " << frame.width << "x" << frame.height << " vs "
+                  << reference.width << "x" << reference.height << "\n";
+        return 1;
+    }
+    double difference = meanDifference(frame, reference);
+    std::cout << what << ": mean difference " << difference << " (limit " << limit << ")\n";
+    return difference <= limit ? 0 : 1;
+}
+
+// Frames side by side, each scaled down by an integer factor with box filtering.
+Image strip(const std::vector<Image>& frames, int factor, int gap) {
+    Image out;
+    for (const Image& f : frames) {
+        out.width += f.width / factor + (out.width ? gap : 0);
+        out.height = std::max(out.height, f.height / factor);
+    }
+    out.rgb.assign(static_cast<size_t>(out.width) * out.height * 3, 0);
+    int left = 0;
+    for (const Image& f : frames) {
+        for (int y = 0; y < f.height / factor; ++y)
+            for (int x = 0; x < f.width / factor; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    int sum = 0;
+                    for (int dy = 0; dy < factor; ++dy)
+                        for (int dx = 0; dx < factor; ++dx)
+                            sum += f.at(x * factor + dx, y * factor + dy)[c];
+                    out.rgb[(static_cast<size_t>(y) * out.width + left + x) * 3 + c] =
+                        static_cast<uint8_t>(sum / (factor * factor));
+                }
+        left += f.width / factor + gap;
+    }
+    return out;
+}
+
+int usage() {
+    std::cerr << "usage:\n"
+                 "  tirv-frametool topng FRAME.xwd OUT.png\n"
+                 "  tirv-frametool compare FRAME GOLDEN.png [LIMIT]\n"
+                 "  tirv-frametool compare-source FRAME SOURCE.png [LIMIT]\n"
+                 "  tirv-frametool strip OUT.png FACTOR FRAME...\n"
+                 "FRAME is an .xwd dump or a PNG; LIMIT is the largest mean difference (0-255).\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4)
+        return usage();
+    const std::string command = argv[1];
+    Image frame;
+    if (command == "topng") {
+        if (!readAny(argv[2], frame))
+            return std::cerr << "cannot read " << argv[2] << "\n", 2;
+        return writePng(argv[3], frame) ? 0 : 2;
+    }
+    if (command == "compare" || command == "compare-source") {
+        Image reference;
+        if (!readAny(argv[2], frame) || !readPng(argv[3], reference))
+            return std::cerr << "cannot read " << argv[2] << " or " << argv[3] << "\n", 2;
+        double limit = argc > 4 ? std::atof(argv[4]) : 8.0;
+        if (command == "compare-source")
+            reference = stretch(reference, frame.width, frame.height);
+        return compare(frame, reference, limit, argv[2]);
+    }
+    if (command == "strip") {
+        int factor = std::atoi(argv[3]);
+        if (factor < 1 || argc < 5)
+            return usage();
+        std::vector<Image> frames;
+        for (int i = 4; i < argc; ++i) {
+            frames.emplace_back();
+            if (!readAny(argv[i], frames.back()))
+                return std::cerr << "cannot read " << argv[i] << "\n", 2;
+        }
+        return writePng(argv[2], strip(frames, factor, 4)) ? 0 : 2;
+    }
+    return usage();
+}
