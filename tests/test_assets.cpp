@@ -1,0 +1,224 @@
+// The committed data/ is exactly what tirv-assetgen makes, and every file suits its reader:
+// power-of-two PNGs the demo can upload on OpenGL 1.1, font atlases laid out as their fonts
+// expect, and music long enough for the whole timeline.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+const char* const GeneratedFiles[] = {"mormora_di_har_pikk.png",
+                                      "tv.png",
+                                      "macgyver1.png",
+                                      "quofel_gold_640_3.png",
+                                      "somvist.png",
+                                      "rafting_yo_mofos_get_down_aight.png",
+                                      "robot1.png",
+                                      "robot2.png",
+                                      "credz.png",
+                                      "arg.png",
+                                      "tapete01.png",
+                                      "font.png",
+                                      "bitmapfont.png",
+                                      "ogg.ogg.ogg.ogg"};
+
+std::vector<char> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+struct PngHeader {
+    bool readable = false;
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colourType = -1;
+    bool hasGamma = false;
+};
+
+PngHeader readHeader(const std::string& path) {
+    PngHeader header;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return header;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (!setjmp(png_jmpbuf(png))) {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        png_get_IHDR(png, info, &header.width, &header.height, &header.bitDepth, &header.colourType,
+                     nullptr, nullptr, nullptr);
+        header.hasGamma = png_get_valid(png, info, PNG_INFO_gAMA) != 0;
+        header.readable = true;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return header;
+}
+
+// RGBA pixels, rows top to bottom as stored in the file.
+struct Rgba8Picture {
+    unsigned width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+
+    unsigned char alpha(unsigned x, unsigned y) const { return pixels[(y * width + x) * 4 + 3]; }
+    // How many pixels of a square cell are not fully transparent.
+    int inkedPixels(unsigned left, unsigned top, unsigned size) const {
+        int count = 0;
+        for (unsigned y = top; y < top + size; ++y)
+            for (unsigned x = left; x < left + size; ++x)
+                count += alpha(x, y) != 0;
+        return count;
+    }
+};
+
+Rgba8Picture readRgba(const std::string& path) {
+    Rgba8Picture picture;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return picture;
+    image.format = PNG_FORMAT_RGBA;
+    picture.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr)) {
+        picture.width = image.width;
+        picture.height = image.height;
+    }
+    png_image_free(&image);
+    return picture;
+}
+
+// TIRV_BUILD_DIR when the test runner passes it; otherwise the tree this test was built in,
+// one level above the test binary (<build>/tests/test_assets).
+std::string buildDirectory() {
+    if (const char* fromEnvironment = std::getenv("TIRV_BUILD_DIR"))
+        return fromEnvironment;
+    std::vector<char> self(4096, '\0');
+    ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    std::string path(self.data(), length > 0 ? size_t(length) : 0);
+    for (int level = 0; level < 2; ++level)
+        path = path.substr(0, path.find_last_of('/'));
+    return path;
+}
+
+bool powerOfTwo(png_uint_32 v) {
+    return v != 0 && (v & (v - 1)) == 0;
+}
+
+} // namespace
+
+TEST(Assets, GeneratorReproducesTheCommittedDataByteForByte) {
+    const std::string tool = buildDirectory() + "/tirv-assetgen";
+    char scratch[] = "/tmp/tirv-assets-XXXXXX";
+    ASSERT_NE(mkdtemp(scratch), nullptr);
+    const std::string output = scratch;
+    const std::string command = "\"" + tool + "\" \"" + output + "\" > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    for (const char* name : GeneratedFiles) {
+        std::vector<char> committed = readFile(std::string("data/") + name);
+        std::vector<char> generated = readFile(output + "/" + name);
+        EXPECT_FALSE(committed.empty()) << name;
+        EXPECT_TRUE(committed == generated)
+            << name << " differs from a fresh run (" << committed.size() << " bytes committed, "
+            << generated.size() << " generated): run `tirv-assetgen data` and commit";
+        std::remove((output + "/" + name).c_str());
+    }
+    std::remove(output.c_str());
+}
+
+TEST(Assets, PicturesArePlainPowerOfTwoPngsOfTheRightKind) {
+    struct Expectation {
+        const char* name;
+        int colourType; // opaque where a picture must cover the screen
+    };
+    const Expectation expectations[] = {
+        {"mormora_di_har_pikk.png", PNG_COLOR_TYPE_RGBA},
+        {"tv.png", PNG_COLOR_TYPE_RGB},
+        {"macgyver1.png", PNG_COLOR_TYPE_RGB},
+        {"quofel_gold_640_3.png", PNG_COLOR_TYPE_RGBA},
+        {"somvist.png", PNG_COLOR_TYPE_RGBA},
+        {"rafting_yo_mofos_get_down_aight.png", PNG_COLOR_TYPE_RGB},
+        {"robot1.png", PNG_COLOR_TYPE_RGB},
+        {"robot2.png", PNG_COLOR_TYPE_RGB},
+        {"credz.png", PNG_COLOR_TYPE_RGBA},
+        {"arg.png", PNG_COLOR_TYPE_RGBA},
+        {"tapete01.png", PNG_COLOR_TYPE_RGB},
+        {"font.png", PNG_COLOR_TYPE_RGBA},
+        {"bitmapfont.png", PNG_COLOR_TYPE_RGBA},
+    };
+    for (const Expectation& e : expectations) {
+        SCOPED_TRACE(e.name);
+        PngHeader header = readHeader(std::string("data/") + e.name);
+        ASSERT_TRUE(header.readable);
+        EXPECT_TRUE(powerOfTwo(header.width) && header.width <= 1024) << header.width;
+        EXPECT_TRUE(powerOfTwo(header.height) && header.height <= 1024) << header.height;
+        EXPECT_EQ(header.bitDepth, 8);
+        EXPECT_EQ(header.colourType, e.colourType);
+        EXPECT_FALSE(header.hasGamma) << "a gAMA chunk would make the loader change the samples";
+    }
+}
+
+TEST(Assets, ScrollerFontHasItsGlyphsInTheCellsItLooksUp) {
+    Rgba8Picture font = readRgba("data/font.png");
+    ASSERT_EQ(font.width, 256u);
+    ASSERT_EQ(font.height, 256u);
+    // Cell n: column n mod 8, row n div 8 counted from the top of the stored picture.
+    auto cellInk = [&](int n) { return font.inkedPixels((n % 8) * 32, (n / 8) * 32, 32); };
+    for (int n : {0, 25, 26, 27, 28, 29, 38, 40, 57})
+        EXPECT_GT(cellInk(n), 20) << "cell " << n << " should hold a glyph";
+    for (int n : {39, 58, 62, 63})
+        EXPECT_EQ(cellInk(n), 0) << "cell " << n << " is a space";
+    // Glyphs stay inside their cells: the outermost rows and columns of every cell are clear.
+    for (int n = 0; n < 64; ++n) {
+        unsigned left = unsigned(n % 8) * 32, top = unsigned(n / 8) * 32;
+        for (unsigned i = 0; i < 32; ++i) {
+            EXPECT_EQ(font.alpha(left + i, top), 0) << "cell " << n;
+            EXPECT_EQ(font.alpha(left + i, top + 31), 0) << "cell " << n;
+        }
+    }
+}
+
+TEST(Assets, BitmapFontCountsItsRowsFromTheBottom) {
+    Rgba8Picture font = readRgba("data/bitmapfont.png");
+    ASSERT_EQ(font.width, 512u);
+    ASSERT_EQ(font.height, 128u);
+    // Cell n holds ASCII 32 + n; cells 0-15 are the bottom quarter of the stored picture.
+    auto cellInk = [&](int n) {
+        return font.inkedPixels(unsigned(n % 16) * 32, unsigned(3 - n / 16) * 32, 32);
+    };
+    EXPECT_EQ(cellInk(0), 0) << "space";
+    for (char c : {'!', '0', 'A', 'P', 'Z', '_'})
+        EXPECT_GT(cellInk(c - 32), 20) << c;
+}
+
+TEST(Assets, MusicPlaysTheWholeTimelineInStereoWithoutClipping) {
+    OggVorbis_File ogg;
+    ASSERT_EQ(ov_fopen("data/ogg.ogg.ogg.ogg", &ogg), 0);
+    vorbis_info* info = ov_info(&ogg, -1);
+    EXPECT_EQ(info->rate, 44100);
+    EXPECT_EQ(info->channels, 2);
+    EXPECT_GE(ov_time_total(&ogg, -1), 32.5);
+
+    std::vector<char> buffer(65536);
+    int section = 0;
+    long bytes;
+    int peak = 0;
+    while ((bytes = ov_read(&ogg, buffer.data(), int(buffer.size()), 0, 2, 1, &section)) > 0) {
+        const short* samples = reinterpret_cast<const short*>(buffer.data());
+        for (long i = 0; i < bytes / 2; ++i)
+            peak = std::max(peak, std::abs(int(samples[i])));
+    }
+    ov_clear(&ogg);
+    EXPECT_EQ(bytes, 0) << "decoding stopped with an error";
+    EXPECT_GT(peak, 16384) << "the music is audible";
+    EXPECT_LT(peak, 32000) << "the music clips";
+}
