@@ -155,6 +155,7 @@ long residentKiB() {
 
 struct MemoryFigures {
     double openMs;
+    double seekMs;
     long baseKiB;
     long openKiB;
     long playKiB;
@@ -179,7 +180,10 @@ MemoryFigures measureMemory(const std::string& path) {
     figures.bytes = sound.getLengthBytes(stream);
     sound.play(stream);
     SDL_Delay(1000);
-    sound.setTimeMs(stream, static_cast<unsigned>(figures.lengthMs) / 2); // a seek midway too
+    start = std::chrono::steady_clock::now();
+    sound.setTimeMs(stream, static_cast<unsigned>(figures.lengthMs) / 2);
+    figures.seekMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     SDL_Delay(2000);
     figures.playKiB = residentKiB();
     sound.closeStream(stream);
@@ -238,14 +242,14 @@ int main() {
         measureInChild(shortFile, shortFigures) && measureInChild(longFile, longFigures);
     measureClock(clockFile);
 
-    std::printf(
-        "\nstream memory (VmRSS, KiB; 22050 Hz mono, quality -0.1, each in a fresh child)\n");
-    std::printf("  %-8s %10s %10s %9s %10s %10s %14s\n", "file", "length ms", "bytes", "open ms",
-                "before", "opened", "after 3 s play");
+    std::printf("\nstream open, midway seek and memory (VmRSS, KiB; 22050 Hz mono, quality -0.1, "
+                "each in a fresh child)\n");
+    std::printf("  %-8s %10s %10s %9s %9s %10s %10s %14s\n", "file", "length ms", "bytes",
+                "open ms", "seek ms", "before", "opened", "after 3 s play");
     if (measured) {
         for (auto [name, f] : {std::pair{"30 s", shortFigures}, std::pair{"1 h", longFigures}}) {
-            std::printf("  %-8s %10d %10d %9.2f %10ld %10ld %14ld\n", name, f.lengthMs, f.bytes,
-                        f.openMs, f.baseKiB, f.openKiB, f.playKiB);
+            std::printf("  %-8s %10d %10d %9.2f %9.2f %10ld %10ld %14ld\n", name, f.lengthMs,
+                        f.bytes, f.openMs, f.seekMs, f.baseKiB, f.openKiB, f.playKiB);
         }
         std::printf("  1 h vs 30 s after play: %+.1f%% (goal: within 10%%)\n",
                     100.0 * (longFigures.playKiB - shortFigures.playKiB) / shortFigures.playKiB);

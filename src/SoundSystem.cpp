@@ -37,8 +37,9 @@ SoundSystem::SoundSystem() {}
 
 SoundSystem::~SoundSystem() {
     close();
-    // A stream its owner never closed.
-    delete active;
+    // Streams their owner never closed.
+    for (SoundStream* stream : streams)
+        delete stream;
 }
 
 bool SoundSystem::init(int rate) {
@@ -99,12 +100,15 @@ SoundStream* SoundSystem::openStream(const char* path) {
         delete stream;
         return nullptr;
     }
+    streams.push_back(stream);
     return stream;
 }
 
 void SoundSystem::closeStream(SoundStream* stream) {
-    if (stream == nullptr)
+    auto found = std::find(streams.begin(), streams.end(), stream);
+    if (found == streams.end())
         return;
+    streams.erase(found);
     {
         AudioLock lock(*this);
         if (stream == active)
@@ -114,7 +118,7 @@ void SoundSystem::closeStream(SoundStream* stream) {
 }
 
 int SoundSystem::play(SoundStream* stream) {
-    if (stream == nullptr)
+    if (std::find(streams.begin(), streams.end(), stream) == streams.end())
         return -1;
     catchUpSilentOutput();
     AudioLock lock(*this);

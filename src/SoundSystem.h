@@ -80,6 +80,7 @@ private:
     int bufferFrames = 1024;
     std::string driverName;
 
+    std::vector<SoundStream*> streams; // every stream opened and not yet closed
     SoundStream* active = nullptr;
     uint64_t framesTaken = 0;
 

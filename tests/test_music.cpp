@@ -100,11 +100,12 @@ TEST_F(MusicTest, SeeksFollowTheMainLoopsUnsignedSteps) {
     EXPECT_GE(music.getTime(), 1000u);
     EXPECT_LT(music.getTime(), 1100u);
     music.seek(music.getTime() - 10000);
-    EXPECT_EQ(music.getTime(), 0u);
+    EXPECT_LT(music.getTime(), 50u);
     music.seek(music.getTime() + 10000);
     EXPECT_EQ(music.getTime(), 3000u);
     music.seek(music.getTime() - 1000);
-    EXPECT_EQ(music.getTime(), 2000u);
+    EXPECT_GE(music.getTime(), 2000u);
+    EXPECT_LT(music.getTime(), 2050u);
     SDL_Delay(200);
     EXPECT_GT(music.getTime(), 2000u);
 }

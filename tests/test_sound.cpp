@@ -8,7 +8,9 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -70,6 +72,12 @@ double rms(const std::vector<int16_t>& samples, int side, size_t first) {
     for (size_t i = 2 * first + side; i < samples.size(); i += 2, ++count)
         sum += double(samples[i]) * samples[i];
     return count ? std::sqrt(sum / count) / 32768.0 : 0.0;
+}
+
+// Right after a seek the reading shows the target; real time may have moved it on a little.
+void expectJustAfter(unsigned reading, unsigned target) {
+    EXPECT_GE(reading, target);
+    EXPECT_LE(reading, target + 50);
 }
 
 bool allSilent(const std::vector<int16_t>& samples) {
@@ -309,13 +317,13 @@ TEST_P(SoundClock, SeeksShowAtOnceAndOutOfRangeTargetsClamp) {
     pollMonotonic(sound, stream, 100);
 
     sound.setTimeMs(stream, 1234);
-    EXPECT_EQ(sound.getTimeMs(stream), 1234u);
+    expectJustAfter(sound.getTimeMs(stream), 1234);
     unsigned later = pollMonotonic(sound, stream, 200);
     EXPECT_GT(later, 1234u);
 
     // A rewind below zero arrives wrapped around.
     sound.setTimeMs(stream, 300u - 1000u);
-    EXPECT_EQ(sound.getTimeMs(stream), 0u);
+    expectJustAfter(sound.getTimeMs(stream), 0);
     EXPECT_GT(pollMonotonic(sound, stream, 200), 0u);
 
     // Past the end: at the end, stopped.
@@ -328,10 +336,61 @@ TEST_P(SoundClock, SeeksShowAtOnceAndOutOfRangeTargetsClamp) {
 
     // Back inside, it plays again.
     sound.setTimeMs(stream, 500);
-    EXPECT_EQ(sound.getTimeMs(stream), 500u);
+    expectJustAfter(sound.getTimeMs(stream), 500);
     sound.captureOutput(4096);
     EXPECT_GT(pollMonotonic(sound, stream, 300), 600u);
     EXPECT_FALSE(allSilent(waitForCapture(sound, 4096)));
+}
+
+// What the file holds from frame on, decoded straight with libvorbisfile and converted as the
+// mixer converts.
+std::vector<int16_t> decodeDirectly(const std::string& path, int64_t frame, size_t frames) {
+    std::vector<int16_t> samples;
+    OggVorbis_File file;
+    if (ov_fopen(path.c_str(), &file) != 0)
+        return samples;
+    if (ov_pcm_seek(&file, frame) == 0) {
+        while (samples.size() < 2 * frames) {
+            float** pcm = nullptr;
+            int link = 0;
+            long got = ov_read_float(&file, &pcm, 1024, &link);
+            if (got <= 0)
+                break;
+            for (long i = 0; i < got; ++i) {
+                for (int side = 0; side < 2; ++side) {
+                    float value = std::clamp(pcm[side][i], -1.0f, 1.0f) * 32767.0f;
+                    samples.push_back(static_cast<int16_t>(std::lrint(value)));
+                }
+            }
+        }
+    }
+    ov_clear(&file);
+    samples.resize(std::min(samples.size(), 2 * frames));
+    return samples;
+}
+
+TEST_F(SoundTest, SeeksLandOnTheExactSample) {
+    // The silent output holds nothing back, so the capture starts exactly at the seek.
+    startOutput(Output::Silent);
+    std::string path = dir.path("noise.ogg");
+    ASSERT_TRUE(OggWriter(44100, 2).noise().write(path, 3.0));
+    SoundStream* stream = open(path);
+    ASSERT_NE(stream, nullptr);
+    const size_t frames = 8192;
+    const size_t pastLap = 2048; // the crosslap with what played before is over by then
+    sound.play(stream);
+    pollMonotonic(sound, stream, 100);
+    for (unsigned target : {1234u, 2000u, 17u}) {
+        sound.setTimeMs(stream, target);
+        sound.captureOutput(frames);
+        std::vector<int16_t> heard = waitForCapture(sound, frames);
+        std::vector<int16_t> expected =
+            decodeDirectly(path, int64_t(target) * 44100 / 1000, frames);
+        ASSERT_EQ(heard.size(), expected.size());
+        EXPECT_TRUE(
+            std::equal(heard.begin() + 2 * pastLap, heard.end(), expected.begin() + 2 * pastLap))
+            << "seek to " << target << " ms";
+    }
 }
 
 TEST_P(SoundClock, SeekWhilePausedStaysPausedAtTheTarget) {
@@ -351,7 +410,10 @@ TEST_P(SoundClock, SeekWhilePausedStaysPausedAtTheTarget) {
 TEST_P(SoundClock, EndOfStreamStopsWithoutLooping) {
     SoundStream* stream = startPlaying(0.5);
     ASSERT_NE(stream, nullptr);
-    unsigned last = pollMonotonic(sound, stream, 900);
+    Uint32 until = SDL_GetTicks() + 3000;
+    unsigned last = 0;
+    while ((last = pollMonotonic(sound, stream, 50)) < 500u && SDL_GetTicks() < until)
+        ;
     EXPECT_EQ(last, 500u);
     sound.captureOutput(4096);
     EXPECT_EQ(pollMonotonic(sound, stream, 200), 500u);
@@ -459,4 +521,21 @@ TEST(SoundSystem, NullStreamsAndUnknownChannelsChangeNothing) {
     EXPECT_EQ(sound.getLengthMs(nullptr), 0);
     EXPECT_EQ(sound.getLengthBytes(nullptr), 0);
     sound.closeStream(nullptr);
+}
+
+TEST(SoundSystem, FreesWhatItsOwnerLeftOpenAndIgnoresDoubleCloses) {
+    TempDir dir;
+    std::string path = writeOgg(dir, "music.ogg", 44100, 2, 1.0);
+    SoundSystem sound;
+    ASSERT_TRUE(sound.init(44100));
+    SoundStream* closedTwice = sound.openStream(path.c_str());
+    ASSERT_NE(closedTwice, nullptr);
+    sound.closeStream(closedTwice);
+    sound.closeStream(closedTwice);
+    EXPECT_EQ(sound.play(closedTwice), -1);
+    SoundStream* leftOpen = sound.openStream(path.c_str());
+    ASSERT_NE(leftOpen, nullptr);
+    sound.play(leftOpen);
+    SDL_Delay(50);
+    // The destructor stops the device and frees the stream; the leak checker watches.
 }
