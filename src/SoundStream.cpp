@@ -46,9 +46,12 @@ void SoundStream::setPaused(bool pause, uint32_t tick) {
         return;
     }
     // What was buffered but not yet heard when the pause came is played again, from exactly the
-    // position the clock froze at.
-    if (!ended)
-        restartAt(clock.read(tick), false);
+    // position the clock froze at; that may be before the end even when decoding had reached it.
+    double frozenMs = clock.read(tick);
+    if (frozenMs < framesToMs(static_cast<double>(decoder.getTotalFrames()))) {
+        ended = false;
+        restartAt(frozenMs, false);
+    }
 }
 
 void SoundStream::seekMs(unsigned ms) {

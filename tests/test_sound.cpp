@@ -424,6 +424,24 @@ TEST_P(SoundClock, EndOfStreamStopsWithoutLooping) {
     EXPECT_EQ(pollMonotonic(sound, stream, 100), 500u);
 }
 
+TEST_P(SoundClock, PauseInTheLastBufferStillEndsAtTheLength) {
+    // The decoder has reached the end while the device still holds the last stretch unheard.
+    SoundStream* stream = startPlaying(0.5);
+    ASSERT_NE(stream, nullptr);
+    Uint32 until = SDL_GetTicks() + 3000;
+    while (sound.getTimeMs(stream) < 490u && SDL_GetTicks() < until)
+        SDL_Delay(1);
+    sound.setPaused(channel, true);
+    unsigned frozen = sound.getTimeMs(stream);
+    EXPECT_GE(frozen, 490u);
+    sound.setPaused(channel, false);
+    until = SDL_GetTicks() + 3000;
+    unsigned last = 0;
+    while ((last = pollMonotonic(sound, stream, 50)) < 500u && SDL_GetTicks() < until)
+        ;
+    EXPECT_EQ(last, 500u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Outputs, SoundClock, ::testing::Values(Output::Dummy, Output::Silent),
                          [](const auto& info) { return outputName(info.param); });
 
