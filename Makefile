@@ -3,7 +3,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build build-asan run test bench clean
+.PHONY: all deps build build-asan run test bench screenshots clean
 
 all: build
 
@@ -26,6 +26,9 @@ test: build build-asan
 
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD)
+
+screenshots: build
+	@scripts/make-screenshots.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -96,18 +96,7 @@ Rgba8Picture readRgba(const std::string& path) {
     return picture;
 }
 
-// TIRV_BUILD_DIR when the test runner passes it; otherwise the tree this test was built in,
-// one level above the test binary (<build>/tests/test_assets).
-std::string buildDirectory() {
-    if (const char* fromEnvironment = std::getenv("TIRV_BUILD_DIR"))
-        return fromEnvironment;
-    std::vector<char> self(4096, '\0');
-    ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
-    std::string path(self.data(), length > 0 ? size_t(length) : 0);
-    for (int level = 0; level < 2; ++level)
-        path = path.substr(0, path.find_last_of('/'));
-    return path;
-}
+std::string buildDirectory() { return TIRV_BUILD_DIR; }
 
 bool powerOfTwo(png_uint_32 v) {
     return v != 0 && (v & (v - 1)) == 0;

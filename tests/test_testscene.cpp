@@ -58,8 +58,7 @@ const char* const loadOrder[] = {"data/mormora_di_har_pikk.png",
 
 // 45 s of music, made once per build tree and shared by the test processes.
 std::string longMusic() {
-    const char* build = std::getenv("TIRV_BUILD_DIR");
-    std::string path = std::string(build ? build : "/tmp") + "/music-45s.ogg";
+    std::string path = std::string(TIRV_BUILD_DIR) + "/music-45s.ogg";
     if (access(path.c_str(), R_OK) == 0)
         return path;
     std::string partial = path + "." + std::to_string(getpid());

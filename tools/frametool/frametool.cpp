@@ -4,6 +4,7 @@
 // 2 on bad input.
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -172,10 +173,12 @@ Image strip(const std::vector<Image>& frames, int factor, int gap) {
 int usage() {
     std::cerr << "usage:\n"
                  "  tirv-frametool topng FRAME.xwd OUT.png\n"
-                 "  tirv-frametool compare FRAME GOLDEN.png [LIMIT]\n"
+                 "  tirv-frametool compare FRAME GOLDEN.png [LIMIT [FACTOR]]\n"
                  "  tirv-frametool compare-source FRAME SOURCE.png [LIMIT]\n"
                  "  tirv-frametool strip OUT.png FACTOR FRAME...\n"
-                 "FRAME is an .xwd dump or a PNG; LIMIT is the largest mean difference (0-255).\n";
+                 "FRAME is an .xwd dump or a PNG; LIMIT is the largest mean difference (0-255);\n"
+                 "FACTOR compares FACTOR x FACTOR block averages, which evens out frame-to-frame\n"
+                 "noise.\n";
     return 2;
 }
 
@@ -196,8 +199,13 @@ int main(int argc, char** argv) {
         if (!readAny(argv[2], frame) || !readPng(argv[3], reference))
             return std::cerr << "cannot read " << argv[2] << " or " << argv[3] << "\n", 2;
         double limit = argc > 4 ? std::atof(argv[4]) : 8.0;
+        int factor = argc > 5 ? std::max(1, std::atoi(argv[5])) : 1;
         if (command == "compare-source")
             reference = stretch(reference, frame.width, frame.height);
+        if (factor > 1) {
+            frame = strip({frame}, factor, 0);
+            reference = strip({reference}, factor, 0);
+        }
         return compare(frame, reference, limit, argv[2]);
     }
     if (command == "strip") {
