@@ -95,6 +95,10 @@ PNGImage::PNGImage(const char* path) {
 
     size_t rowBytes = png_get_rowbytes(png, info);
     data = static_cast<unsigned char*>(calloc(height, rowBytes));
+    // A small file can claim a picture larger than memory: fail as a decoding error does,
+    // rather than decode into a null buffer.
+    if (rows == nullptr || data == nullptr)
+        png_error(png, "picture too large for memory");
     // The file's top row lands in the buffer's last row: OpenGL puts buffer row 0 at t = 0.
     for (uint32_t i = 0; i < height; ++i)
         rows[height - 1 - i] = data + i * rowBytes;

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Abuse of the controls: the real demo gets some three thousand presses of every key it handles
+# (Space, F, the arrows, Page Up, Page Down) in a fixed pseudo-random order, at key-repeat speed:
+# seeks below zero and far forward, pause toggled between seeks, full screen toggled over and over.
+# The draw leans backwards and a model of the music position vetoes forward steps that would near
+# the end of the timeline (32 s), so the demo keeps running until the test ends it.
+# First run: Escape ends it with status 0. Second run: a last burst of Page Up carries the music
+# past 32 s and the demo ends itself with status 1.
+# Throughout: no crash, the window stays there, every seek key is handled (one "Forwarded to" or
+# "Rewinded to" line each, never below 0) and every Space pauses or resumes the music.
+set -u
+build=$1
+[[ "$build" = /* ]] || build="$PWD/$build"
+demo="$build/tirv"
+work=$(mktemp -d)
+trap 'rm -rf "$work"; [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# Keys with their weights and the music step each makes (ms).
+keys=(Left Down Next Right Up Prior space f)
+weights=(6 5 4 4 3 2 2 1)
+steps=(-100 -1000 -10000 100 1000 10000 0 0)
+# The model keeps forward steps below this; real time and lag make up the rest of the margin.
+ceiling_ms=20000
+RANDOM=4242
+
+total_weight=0
+for w in "${weights[@]}"; do total_weight=$((total_weight + w)); done
+
+# Draws one key into $drawn, updating the model position $model_ms (the demo plays on meanwhile).
+draw_key() {
+    local pick=$((RANDOM % total_weight)) i=0
+    while ((pick >= weights[i])); do
+        pick=$((pick - weights[i]))
+        i=$((i + 1))
+    done
+    local step=${steps[i]}
+    if ((step > 0 && model_ms + step > ceiling_ms)); then
+        i=2 # Page Down instead
+        step=${steps[i]}
+    fi
+    model_ms=$((model_ms + step))
+    ((model_ms < 0)) && model_ms=0
+    drawn=${keys[i]}
+}
+
+start_demo() {
+    log=$1
+    "$demo" 2>"$log" &
+    pid=$!
+    window=$(timeout 20 xdotool search --sync --name '^TIRV$' | head -n 1)
+    if [[ -z "$window" ]]; then
+        fail "no TIRV window appeared"
+        cat "$log"
+        exit 1
+    fi
+}
+
+# Sends $1 keys in batches; each batch at key-repeat speed (10 ms apart, now and then 40 ms).
+# Between batches the demo must still run and its window still be found.
+sent_seeks=0
+sent_spaces=0
+send_keys() {
+    local count=$1 batch=40 sent=0
+    while ((sent < count)); do
+        local chunk=() n
+        for ((n = 0; n < batch && sent + n < count; ++n)); do
+            draw_key
+            chunk+=("$drawn")
+            case $drawn in
+            space) sent_spaces=$((sent_spaces + 1)) ;;
+            f) ;;
+            *) sent_seeks=$((sent_seeks + 1)) ;;
+            esac
+        done
+        local delay=10
+        ((RANDOM % 10 == 0)) && delay=40
+        xdotool key --window "$window" --delay "$delay" "${chunk[@]}"
+        model_ms=$((model_ms + ${#chunk[@]} * delay))
+        sent=$((sent + ${#chunk[@]}))
+        if ! kill -0 "$pid" 2>/dev/null; then
+            fail "the demo ended after $sent of $count keys"
+            return 1
+        fi
+        if [[ -z "$(xdotool search --name '^TIRV$')" ]]; then
+            fail "the window is gone after $sent of $count keys"
+            return 1
+        fi
+    done
+}
+
+# Waits up to 10 s for the demo to end and sets $status to its exit status (or "timeout").
+wait_exit() {
+    status=timeout
+    for _ in $(seq 100); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid"
+            status=$?
+            pid=
+            return
+        fi
+        sleep 0.1
+    done
+}
+
+# The log's account of the keys: one step line per seek key, never below 0; one pause per Space.
+check_log() {
+    local log=$1 label=$2
+    local lines negative pauses
+    # A running demo may still be working through its event queue.
+    for _ in $(seq 50); do
+        lines=$(grep -cE '^(Forwarded|Rewinded) to: ' "$log")
+        ((lines >= sent_seeks)) && break
+        sleep 0.1
+    done
+    negative=$(grep -E '^(Forwarded|Rewinded) to: ' "$log" | awk '$3 < 0' | head -n 3)
+    pauses=$(grep -cxF 'Music::pause()' "$log")
+    [[ -z "$negative" ]] || fail "$label: the demo clock went below 0: $negative"
+    ((lines == sent_seeks)) || fail "$label: $sent_seeks seek keys sent, $lines handled"
+    ((pauses == sent_spaces)) || fail "$label: $sent_spaces Space keys sent, $pauses handled"
+    grep -q 'GL error' "$log" && fail "$label: GL errors were reported"
+}
+
+# Run 1: the long abuse, then Escape.
+model_ms=0
+start_demo "$work/run1.log"
+sleep 0.5
+send_keys 2600
+# Key-down only: the window is gone before a key-up could reach it.
+xdotool keydown --window "$window" Escape
+wait_exit
+[[ "$status" == 0 ]] || fail "run 1: exit status $status after Escape, expected 0"
+grep -qxF 'Escape pressed. Exiting...' "$work/run1.log" || fail "run 1: Escape was not handled"
+check_log "$work/run1.log" "run 1"
+echo "run 1 (${SECONDS} s): 2600 keys ($sent_seeks seeks, $sent_spaces pauses), then Escape; exit status $status"
+
+# Run 2: a shorter abuse, then Page Up until the timeline ends by itself.
+sent_seeks=0
+sent_spaces=0
+model_ms=0
+start_demo "$work/run2.log"
+sleep 0.5
+send_keys 400
+check_log "$work/run2.log" "run 2"
+burst=0
+for _ in $(seq 8); do
+    kill -0 "$pid" 2>/dev/null || break
+    xdotool key --window "$window" --delay 10 Prior Prior 2>/dev/null
+    burst=$((burst + 2))
+    sleep 0.2
+done
+wait_exit
+[[ "$status" == 1 ]] || fail "run 2: exit status $status after the Page Up burst, expected 1"
+grep -q 'Escape pressed' "$work/run2.log" && fail "run 2: ended by Escape, not by the timeline"
+negative=$(grep -E '^(Forwarded|Rewinded) to: ' "$work/run2.log" | awk '$3 < 0' | head -n 3)
+[[ -z "$negative" ]] || fail "run 2: the demo clock went below 0 in the burst: $negative"
+echo "run 2 (${SECONDS} s): 400 keys, then $burst Page Up; exit status $status"
+
+if [[ $failures -ne 0 ]]; then
+    echo "--- run 1 log (tail)"
+    tail -n 30 "$work/run1.log"
+    echo "--- run 2 log (tail)"
+    tail -n 30 "$work/run2.log"
+    exit 1
+fi
+echo "abuse: ok"
