@@ -8,12 +8,17 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <cstdlib>
 
 Core* Core::pinstance = nullptr;
 
 Core* Core::getInstance() {
-    if (pinstance == nullptr)
+    if (pinstance == nullptr) {
         pinstance = new Core();
+        // A process may end without deinit (the demo ends itself with exit from inside a frame):
+        // the sound device and the display are still released then.
+        std::atexit(releaseAtExit);
+    }
     return pinstance;
 }
 

@@ -41,15 +41,14 @@ public:
     Scenehandler* getSceneHandler() { return sceneHandler; }
     Music* getMusic() { return music; }
     Timer* getTimer() { return timer; }
-    // For atexit: closes the sound device and shuts SDL down when the process ends without
-    // deinit (the demo's own end calls exit from inside a frame). Does nothing after deinit.
-    static void releaseAtExit();
-
     // The window's display surface; null while there is no window.
     SDL_Surface* getScreenPointer();
 
 private:
     Core();
+    // Registered with atexit by the first getInstance: closes the sound device and shuts SDL
+    // down when the process ends without deinit. Does nothing after deinit.
+    static void releaseAtExit();
 
     static Core* pinstance;
 

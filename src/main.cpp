@@ -4,17 +4,12 @@
 #include "Scenehandler.h"
 #include "TestScene.h"
 
-#include <cstdlib>
-
 #include <SDL.h>
 
 int main(int argc, char** argv) {
     (void)argc;
     (void)argv;
     Core* core = Core::getInstance();
-    // The demo ends by calling exit from inside a frame; this still restores the display and
-    // releases the sound device then.
-    std::atexit(Core::releaseAtExit);
     core->setDemoName("TIRV");
     core->setDemoResolution(640, 480);
     core->setDemoBpp(16);

@@ -87,12 +87,19 @@ protected:
         ASSERT_EQ(symlink(longMusic().c_str(), dir.path("data/music.ogg").c_str()), 0);
         ASSERT_EQ(chdir(dir.path("").c_str()), 0);
         testengine::start("data/music.ogg");
-        scene = new TestScene();
+        scene = makeScene();
         music()->start();
         music()->pause();
     }
 
     Music* music() { return Core::getInstance()->getMusic(); }
+
+    // Like the demo's, scenes and their textures are never freed; they stay reachable.
+    static TestScene* makeScene() {
+        static std::vector<TestScene*> scenes;
+        scenes.push_back(new TestScene());
+        return scenes.back();
+    }
 
     // One frame at music position ms, as the main loop draws it (without the swap).
     void drawAt(unsigned ms) {
@@ -211,9 +218,8 @@ TEST_F(TimelineTest, SeekPastFortySecondsDrawsNothingAndEnds) {
 }
 
 TEST_F(TimelineTest, PicturesLoadInOrder) {
-    delete scene;
     LogCapture log;
-    scene = new TestScene();
+    scene = makeScene();
     std::vector<std::string> loaded;
     for (const std::string& line : log.lines())
         if (line.rfind("Loading \"", 0) == 0)
