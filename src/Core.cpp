@@ -27,12 +27,12 @@ Core::Core() {
     sceneHandler = new Scenehandler();
 }
 
-void Core::setDemoMusic(std::string fileName) {
+void Core::setDemoMusic(std::string fileName, bool offline) {
     if (music != nullptr) {
         rzError() << "Core::music not NULL" << endl;
         return;
     }
-    music = new Music(fileName.c_str());
+    music = new Music(fileName.c_str(), offline);
 }
 
 void Core::initDemo() {

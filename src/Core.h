@@ -28,8 +28,9 @@ public:
     void setDemoFullscreen(bool fullscreen) { demoFullscreen = fullscreen; }
     bool getDemoFullscreen() { return demoFullscreen; }
 
-    // Opens the music stream; only the first call does anything.
-    void setDemoMusic(std::string fileName);
+    // Opens the music stream; only the first call does anything. Offline music opens no audio
+    // device and keeps still at the position last set by seek (frame-exact capture).
+    void setDemoMusic(std::string fileName, bool offline = false);
     // Opens the window and sets the initial OpenGL state. Leaves model-view current.
     void initDemo();
     // The scene handler's main loop; its result is the process exit status.

@@ -7,10 +7,13 @@ namespace {
 const int mixingRate = 44100;
 }
 
-Music::Music(const char* fileName) {
+Music::Music(const char* fileName, bool offline) {
     channel = -1;
     sound = new SoundSystem();
-    sound->init(mixingRate);
+    if (offline)
+        sound->initOffline(mixingRate);
+    else
+        sound->init(mixingRate);
     rzDebug() << "Loading " << fileName << endl;
     stream = sound->openStream(fileName);
     if (stream == nullptr) {

@@ -1,6 +1,7 @@
 // Music: the demo's one music stream, whose play position is the clock the timeline follows.
 // Owned by Core. A file that cannot be opened is logged ("Failed to load ...") and the music
-// then does nothing: start, pause and seek change nothing and getTime returns 0.
+// then does nothing: start, pause and seek change nothing and getTime returns 0. Offline music
+// (for frame-exact capture) opens no audio device: its position is exactly what seek set last.
 #pragma once
 
 class SoundSystem;
@@ -8,7 +9,7 @@ struct SoundStream;
 
 class Music {
 public:
-    explicit Music(const char* fileName);
+    explicit Music(const char* fileName, bool offline = false);
     ~Music();
 
     void start();

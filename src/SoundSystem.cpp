@@ -9,6 +9,7 @@
 
 namespace {
 const char* const silentDriverName = "silent (no audio device)";
+const char* const offlineDriverName = "offline (no audio device)";
 // 23 ms at 44100 Hz: small enough for a prompt pause, large enough not to starve on a busy box.
 const int deviceBufferFrames = 1024;
 // There is one stream playing at a time, and so one channel.
@@ -71,6 +72,21 @@ bool SoundSystem::init(int rate) {
     // The device runs from now on; the callback hands out silence until a stream plays.
     SDL_PauseAudio(0);
     return true;
+}
+
+void SoundSystem::initOffline(int rate) {
+    close();
+    outputRate = rate > 0 ? rate : 44100;
+    output = Output::Offline;
+    bufferFrames = deviceBufferFrames;
+    driverName = offlineDriverName;
+    offlineMs = 0;
+}
+
+void SoundSystem::mixOffline(int16_t* out, int frames) {
+    if (output != Output::Offline || frames <= 0)
+        return;
+    renderOutput(out, frames, 0);
 }
 
 void SoundSystem::startSilentOutput() {
@@ -145,6 +161,8 @@ void SoundSystem::setPaused(int channel, bool paused) {
 unsigned SoundSystem::getTimeMs(SoundStream* stream) {
     if (stream == nullptr)
         return 0;
+    if (output == Output::Offline)
+        return offlineMs;
     catchUpSilentOutput();
     AudioLock lock(*this);
     return static_cast<unsigned>(std::floor(stream->positionMs(SDL_GetTicks())));
@@ -153,6 +171,9 @@ unsigned SoundSystem::getTimeMs(SoundStream* stream) {
 void SoundSystem::setTimeMs(SoundStream* stream, unsigned ms) {
     if (stream == nullptr)
         return;
+    // Offline the reading is exactly what was set, even where the stream itself clamps.
+    if (output == Output::Offline)
+        offlineMs = ms;
     catchUpSilentOutput();
     AudioLock lock(*this);
     stream->seekMs(ms);

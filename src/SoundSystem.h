@@ -2,7 +2,9 @@
 // Ogg Vorbis file as a stream, decoding on the fly in the audio callback (44100 Hz, 16-bit
 // stereo), and reports the audible play position in milliseconds. When no audio device can be
 // opened it falls back to a silent output that keeps the same clock without any thread: each call
-// catches up with real time by mixing what a device would have taken meanwhile. Owned by Music;
+// catches up with real time by mixing what a device would have taken meanwhile. An offline mode
+// (for frame-exact capture) opens no device and runs no clock: the position is what the caller
+// last set, and the caller pulls the mixed output with mixOffline. Owned by Music;
 // every failure is a null stream or an unchanged state, never a crash. Call it from one thread
 // only: the state the audio thread shares is guarded inside.
 #pragma once
@@ -21,6 +23,9 @@ public:
 
     // Opens the output (or the silent fallback). Returns false when neither is possible.
     bool init(int rate);
+    // Opens no output at all: getTimeMs returns exactly what setTimeMs set last (0 at first),
+    // and only mixOffline moves the playing stream on. Cannot fail.
+    void initOffline(int rate);
     void close();
 
     // Opens an Ogg Vorbis file as the one stream; null when it cannot be opened or decoded.
@@ -59,8 +64,12 @@ public:
     std::vector<int16_t> getCapturedOutput(); // interleaved stereo
     int getBufferFrames() const { return bufferFrames; }
 
+    // Offline mode only: the next frames of interleaved stereo that a device would have taken,
+    // mixed exactly as the audio callback mixes them (silence while nothing plays).
+    void mixOffline(int16_t* out, int frames);
+
 private:
-    enum class Output { None, Device, Silent };
+    enum class Output { None, Device, Silent, Offline };
     class AudioLock;
 
     static void audioCallback(void* userdata, uint8_t* bytes, int length);
@@ -83,6 +92,8 @@ private:
     std::vector<SoundStream*> streams; // every stream opened and not yet closed
     SoundStream* active = nullptr;
     uint64_t framesTaken = 0;
+
+    unsigned offlineMs = 0; // the offline position: one for the system, as one stream plays
 
     uint32_t silentTick = 0;
     uint64_t silentCarry = 0; // thousandths of a frame not yet mixed

@@ -1,0 +1,161 @@
+#include "CaptureOptions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+const int maxFps = 1000;
+const int maxSide = 8192;
+// Far past the demo's end; keeps frame numbers well inside 64 bits.
+const double maxSeconds = 1e6;
+
+bool parseInt(const std::string& text, int low, int high, int& value) {
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    long parsed = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < low || parsed > high)
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+bool parseSeconds(const std::string& text, double& value) {
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    double parsed = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !(parsed >= 0 && parsed <= maxSeconds))
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool parseSize(const std::string& text, int& width, int& height) {
+    size_t x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    return parseInt(text.substr(0, x), 1, maxSide, width) &&
+           parseInt(text.substr(x + 1), 1, maxSide, height);
+}
+
+// Frame n of a time in seconds: the first frame at or after it. The small allowance keeps
+// 6.0 * 30 at frame 180 whatever the last bit of the product.
+int64_t frameAtOrAfter(double seconds, int fps) {
+    return static_cast<int64_t>(std::ceil(seconds * fps - 1e-6));
+}
+
+} // namespace
+
+const char* CaptureOptions::usage() {
+    return "usage: tirv-capture [options]\n"
+           "Renders the TIRV demo frame by frame at a fixed frame rate, the music position of\n"
+           "frame n being n * 1000 / fps ms, and writes its soundtrack for exactly those frames.\n"
+           "Run it from the repository root (it reads data/). Needs an X display (xvfb-run).\n"
+           "\n"
+           "  --fps N            frames per second, 1 to 1000 (default 60)\n"
+           "  --size WxH         frame size in pixels (default 640x480)\n"
+           "  --out DIR          output folder, made if missing (default capture)\n"
+           "  --format png|y4m   numbered PNG frames DIR/frame_00000.png ... (frame numbers count\n"
+           "                     from the demo's start), or one YUV4MPEG2 stream DIR/capture.y4m\n"
+           "                     in 4:4:4 (C444, BT.601 studio range) (default png)\n"
+           "  --from SECONDS     first frame at or after this time (default 0)\n"
+           "  --to SECONDS       stop before this time (default: the demo's end; the frame at\n"
+           "                     32.000 s is the last the demo draws)\n"
+           "  --video FILE.mp4   pipe the frames and the soundtrack into ffmpeg (H.264 + AAC)\n"
+           "                     instead of writing frame files; needs ffmpeg on the PATH\n"
+           "  --contact-sheet FILE.png\n"
+           "                     only write one frame per second (at k + 0.25 s) as 160x120\n"
+           "                     thumbnails, 8 to a row\n"
+           "  --help             this text\n"
+           "\n"
+           "The soundtrack is DIR/capture.wav: 16-bit stereo 44100 Hz PCM, frames * 44100 / fps\n"
+           "sample frames (rounded), starting at the first frame's position.\n"
+           "Exit status: 0 done, 1 the capture failed, 2 bad command line.\n";
+}
+
+bool CaptureOptions::parse(int argc, char** argv, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            help = true;
+            continue;
+        }
+        const bool takesValue = option == "--fps" || option == "--size" || option == "--out" ||
+                                option == "--format" || option == "--from" || option == "--to" ||
+                                option == "--video" || option == "--contact-sheet";
+        if (!takesValue) {
+            error = "unknown option '" + option + "'";
+            return false;
+        }
+        if (i + 1 >= argc) {
+            error = "option " + option + " needs a value";
+            return false;
+        }
+        const std::string value = argv[++i];
+        bool ok = true;
+        if (option == "--fps") {
+            ok = parseInt(value, 1, maxFps, fps);
+        } else if (option == "--size") {
+            ok = parseSize(value, width, height);
+        } else if (option == "--out") {
+            outDir = value;
+            ok = !value.empty();
+        } else if (option == "--format") {
+            ok = value == "png" || value == "y4m";
+            format = value == "y4m" ? FrameFormat::Y4m : FrameFormat::Png;
+        } else if (option == "--from") {
+            ok = parseSeconds(value, fromSeconds);
+        } else if (option == "--to") {
+            ok = parseSeconds(value, toSeconds);
+        } else if (option == "--video") {
+            video = value;
+            ok = !value.empty();
+        } else if (option == "--contact-sheet") {
+            contactSheet = value;
+            ok = !value.empty();
+        }
+        if (!ok) {
+            error = "bad value '" + value + "' for " + option;
+            return false;
+        }
+    }
+    if (help)
+        return true;
+    if (toSeconds >= 0 && toSeconds <= fromSeconds) {
+        error = "--to must be later than --from";
+        return false;
+    }
+    if (contactSheet.empty() && frameCount() == 0) {
+        error = "no frame of the demo lies in the range asked for";
+        return false;
+    }
+    return true;
+}
+
+int64_t CaptureOptions::firstFrame() const {
+    return frameAtOrAfter(fromSeconds, fps);
+}
+
+int64_t CaptureOptions::frameCount() const {
+    // The last frame the demo draws: its position is at most demoEndMs after rounding.
+    int64_t end = 0;
+    while (positionMs(end) <= demoEndMs)
+        ++end;
+    if (toSeconds >= 0)
+        end = std::min(end, frameAtOrAfter(toSeconds, fps));
+    return std::max<int64_t>(0, end - firstFrame());
+}
+
+unsigned CaptureOptions::positionMs(int64_t frame) const {
+    return static_cast<unsigned>((frame * 2000 + fps) / (2 * fps));
+}
+
+uint64_t CaptureOptions::soundFrames(int64_t count) const {
+    return static_cast<uint64_t>((count * 2 * soundRate + fps) / (2 * fps));
+}

@@ -1,0 +1,37 @@
+// CaptureOptions: what tirv-capture was asked to do, read from its command line, and the frame
+// plan that follows from it (which frames, at which music positions, how many sound samples).
+// A value type; parse() fills in an error text and returns false on anything it does not accept.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class FrameFormat { Png, Y4m };
+
+struct CaptureOptions {
+    int fps = 60;
+    int width = 640;
+    int height = 480;
+    std::string outDir = "capture";
+    FrameFormat format = FrameFormat::Png;
+    double fromSeconds = 0.0;
+    double toSeconds = -1.0;  // below 0: to the demo's end
+    std::string video;        // an .mp4 to mux into with ffmpeg; empty for none
+    std::string contactSheet; // a PNG to tile one frame per second into; empty for none
+    bool help = false;
+
+    bool parse(int argc, char** argv, std::string& error);
+    static const char* usage();
+
+    // The capture covers frames firstFrame .. firstFrame + frameCount - 1 of the whole demo.
+    int64_t firstFrame() const;
+    int64_t frameCount() const;
+    // The music position of frame n: n * 1000 / fps milliseconds, rounded to the nearest.
+    unsigned positionMs(int64_t frame) const;
+    // Stereo sample frames at 44100 Hz that cover count frames: count * 44100 / fps, rounded.
+    uint64_t soundFrames(int64_t count) const;
+};
+
+// The demo's last drawable position: past it the scene ends the process.
+const unsigned demoEndMs = 32000;
+const int soundRate = 44100;

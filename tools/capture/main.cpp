@@ -1,0 +1,271 @@
+// tirv-capture: renders the TIRV demo frame-exactly, without a sound device or a running clock.
+// It builds the same engine and the same test scene as tirv, but holds the music still in
+// offline mode and sets its position itself: frame n shows position round(n * 1000 / fps) ms.
+// Each frame is drawn as the main loop draws it, read back before the swap and written out; the
+// soundtrack for exactly those frames comes from the same decoder as a WAV file. It stops at the
+// last frame the demo draws (32.000 s), so the scene never ends the process. Exit status 0 done,
+// 1 the capture failed, 2 bad command line; engine log lines still go to standard error.
+#include "CaptureOptions.h"
+#include "FrameWriter.h"
+#include "Progress.h"
+#include "RgbImage.h"
+
+#include "Core.h"
+#include "Debug.h"
+#include "Music.h"
+#include "SoundSystem.h"
+#include "TestScene.h"
+#include "WavWriter.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+const char* const musicFile = "data/ogg.ogg.ogg.ogg";
+const char* const soundtrackName = "capture.wav";
+const char* const y4mName = "capture.y4m";
+// Contact sheet: one frame a second, a quarter second in, which keeps off the instants where
+// windows change (6.5, 11, 16 and 25 s draw nothing).
+const int sheetColumns = 8;
+const int sheetThumbWidth = 160;
+const int sheetGap = 4;
+const unsigned sheetOffsetMs = 250;
+const uint8_t sheetBackground = 32;
+
+// Kept reachable until the process ends, like the demo's own scene, which is never deleted.
+TestScene* scene = nullptr;
+
+int failure(const std::string& text) {
+    std::fprintf(stderr, "tirv-capture: %s\n", text.c_str());
+    return 1;
+}
+
+// The soundtrack of frames first .. first + count - 1: it starts at the first frame's position
+// and is exactly soundFrames(count) long, mixed by the player's own decode and resample path.
+bool writeSoundtrack(const CaptureOptions& options, const std::string& path, uint64_t& written,
+                     std::string& error) {
+    SoundSystem sound;
+    sound.initOffline(soundRate);
+    SoundStream* stream = sound.openStream(musicFile);
+    if (stream == nullptr) {
+        error = std::string("cannot open the music ") + musicFile +
+                " (run tirv-capture from the repository root)";
+        return false;
+    }
+    sound.setTimeMs(stream, options.positionMs(options.firstFrame()));
+    sound.play(stream);
+    WavWriter wav;
+    if (!wav.open(path, soundRate, 2)) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const uint64_t total = options.soundFrames(options.frameCount());
+    std::vector<int16_t> chunk(2 * 4096);
+    for (uint64_t done = 0; done < total;) {
+        const int frames = static_cast<int>(std::min<uint64_t>(total - done, 4096));
+        sound.mixOffline(chunk.data(), frames);
+        if (!wav.write(chunk.data(), static_cast<size_t>(frames))) {
+            error = "cannot write " + path;
+            return false;
+        }
+        done += static_cast<uint64_t>(frames);
+    }
+    written = wav.getFramesWritten();
+    if (!wav.close()) {
+        error = "cannot finish " + path;
+        return false;
+    }
+    return true;
+}
+
+// The engine as the demo sets it up, but windowed at the capture size and with offline music.
+bool startEngine(const CaptureOptions& options, std::string& error) {
+    Core* core = Core::getInstance();
+    core->setDemoName("TIRV");
+    core->setDemoResolution(static_cast<unsigned>(options.width),
+                            static_cast<unsigned>(options.height));
+    core->setDemoBpp(16);
+    core->setDemoFullscreen(false);
+    core->setDemoMusic(musicFile, true);
+    core->initDemo();
+    if (core->getScreenPointer() == nullptr) {
+        error = "no OpenGL window (is there an X display? try xvfb-run)";
+        return false;
+    }
+    // Made after initDemo: loading its textures needs the GL context.
+    scene = new TestScene();
+    return true;
+}
+
+// The back buffer before the swap, top row first.
+void readFrame(RgbImage& frame) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<uint8_t> bottomUp(frame.rgb.size());
+    glReadPixels(0, 0, frame.width, frame.height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+    const size_t rowBytes = static_cast<size_t>(frame.width) * 3;
+    for (int y = 0; y < frame.height; ++y)
+        std::memcpy(frame.row(y), &bottomUp[(frame.height - 1 - y) * rowBytes], rowBytes);
+}
+
+// One frame at a music position, drawn as the main loop draws it. The first frame also
+// initialises the scene, as the loop does.
+void drawFrame(unsigned positionMs, bool first, RgbImage& frame) {
+    Core::getInstance()->getMusic()->seek(positionMs);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (first)
+        scene->init();
+    scene->update();
+    readFrame(frame);
+    SDL_GL_SwapBuffers();
+    GLenum glError = glGetError();
+    if (glError != 0)
+        rzWarning() << "GL error: " << glError << endl;
+}
+
+// Closing the window stops the capture.
+bool windowClosed() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        if (event.type == SDL_QUIT)
+            return true;
+    return false;
+}
+
+int captureFrames(const CaptureOptions& options, FrameWriter& writer, uint64_t soundFrames,
+                  const std::string& wavPath) {
+    const int64_t first = options.firstFrame();
+    const int64_t count = options.frameCount();
+    RgbImage frame(options.width, options.height);
+    Progress progress(count);
+    // The noise of the first two windows comes from rand(); every range starts from the same
+    // state, the one glibc starts a process with.
+    std::srand(1);
+    for (int64_t i = 0; i < count; ++i) {
+        drawFrame(options.positionMs(first + i), i == 0, frame);
+        if (!writer.write(first + i, frame))
+            return failure(writer.error());
+        if (windowClosed())
+            return failure("the window was closed: capture stopped");
+        progress.frameDone();
+    }
+    if (!writer.close())
+        return failure(writer.error());
+    char summary[512];
+    std::snprintf(summary, sizeof summary,
+                  "captured %lld frames (%.3f s to %.3f s at %d fps, %dx%d) to %s, soundtrack "
+                  "%llu sample frames to %s",
+                  static_cast<long long>(count), options.positionMs(first) / 1000.0,
+                  options.positionMs(first + count - 1) / 1000.0, options.fps, options.width,
+                  options.height, writer.destination().c_str(),
+                  static_cast<unsigned long long>(soundFrames), wavPath.c_str());
+    progress.finish(summary);
+    return 0;
+}
+
+int captureContactSheet(const CaptureOptions& options) {
+    const int thumbHeight = sheetThumbWidth * options.height / options.width;
+    const int seconds = static_cast<int>(demoEndMs / 1000);
+    const int rows = (seconds + sheetColumns - 1) / sheetColumns;
+    RgbImage sheet(sheetColumns * (sheetThumbWidth + sheetGap) + sheetGap,
+                   rows * (thumbHeight + sheetGap) + sheetGap);
+    std::fill(sheet.rgb.begin(), sheet.rgb.end(), sheetBackground);
+    RgbImage frame(options.width, options.height);
+    Progress progress(seconds);
+    std::srand(1);
+    for (int second = 0; second < seconds; ++second) {
+        drawFrame(static_cast<unsigned>(second * 1000) + sheetOffsetMs, second == 0, frame);
+        const int column = second % sheetColumns, row = second / sheetColumns;
+        sheet.paste(frame.scaled(sheetThumbWidth, thumbHeight),
+                    sheetGap + column * (sheetThumbWidth + sheetGap),
+                    sheetGap + row * (thumbHeight + sheetGap));
+        if (windowClosed())
+            return failure("the window was closed: capture stopped");
+        progress.frameDone();
+    }
+    if (!sheet.writePng(options.contactSheet, 9))
+        return failure("cannot write " + options.contactSheet);
+    progress.finish("contact sheet of " + std::to_string(seconds) + " frames (0.250 s to " +
+                    std::to_string(seconds - 1) + ".250 s) to " + options.contactSheet);
+    return 0;
+}
+
+// Finds out before any rendering whether the output can be written at all.
+bool prepareOutput(const CaptureOptions& options, std::string& error) {
+    if (!options.contactSheet.empty()) {
+        std::FILE* probe = std::fopen(options.contactSheet.c_str(), "wb");
+        if (probe == nullptr) {
+            error = "cannot write " + options.contactSheet + ": " + std::strerror(errno);
+            return false;
+        }
+        std::fclose(probe);
+        return true;
+    }
+    std::error_code made;
+    std::filesystem::create_directories(options.outDir, made);
+    if (made) {
+        error = "cannot make the folder " + options.outDir + ": " + made.message();
+        return false;
+    }
+    if (!options.video.empty() && FrameWriter::findFfmpeg().empty()) {
+        FrameWriter writer;
+        writer.openVideo(options.video, "", options.width, options.height, options.fps);
+        error = writer.error();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CaptureOptions options;
+    std::string error;
+    if (!options.parse(argc, argv, error)) {
+        std::fprintf(stderr, "tirv-capture: %s\nTry 'tirv-capture --help'.\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(CaptureOptions::usage(), stdout);
+        return 0;
+    }
+    if (!prepareOutput(options, error))
+        return failure(error);
+
+    const std::string wavPath = options.outDir + "/" + soundtrackName;
+    uint64_t soundFrames = 0;
+    if (options.contactSheet.empty() && !writeSoundtrack(options, wavPath, soundFrames, error))
+        return failure(error);
+
+    if (!startEngine(options, error))
+        return failure(error);
+    int status = 0;
+    if (!options.contactSheet.empty()) {
+        status = captureContactSheet(options);
+    } else {
+        FrameWriter writer;
+        bool opened = false;
+        if (!options.video.empty())
+            opened = writer.openVideo(options.video, wavPath, options.width, options.height,
+                                      options.fps);
+        else if (options.format == FrameFormat::Y4m)
+            opened = writer.openY4mFile(options.outDir + "/" + y4mName, options.width,
+                                        options.height, options.fps);
+        else
+            opened = writer.openPngFolder(options.outDir);
+        status =
+            opened ? captureFrames(options, writer, soundFrames, wavPath) : failure(writer.error());
+    }
+    Core::getInstance()->deinit();
+    return status;
+}
