@@ -11,9 +11,6 @@
 
 namespace {
 
-// Fast zlib: a whole capture is thousands of frames, and the files are for a video tool anyway.
-const int framePngLevel = 3;
-
 // BT.601 studio range, in the usual 8-bit fixed point; the offset keeps the shifts off negative
 // numbers.
 uint8_t lumaOf(int r, int g, int b) {
@@ -57,6 +54,11 @@ std::string FrameWriter::findFfmpeg() {
     return "";
 }
 
+const char* FrameWriter::ffmpegMissing() {
+    return "--video needs ffmpeg, which is not installed (not found on the PATH); use --format "
+           "png or y4m and mux the frames with capture.wav elsewhere";
+}
+
 bool FrameWriter::fail(const std::string& text) {
     errorText = text;
     return false;
@@ -82,8 +84,7 @@ bool FrameWriter::openVideo(const std::string& videoPath, const std::string& wav
                             int height, int fps) {
     const std::string program = findFfmpeg();
     if (program.empty())
-        return fail("--video needs ffmpeg, which is not installed (not found on the PATH); "
-                    "use --format png or y4m and mux the frames with capture.wav elsewhere");
+        return fail(ffmpegMissing());
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         return fail(std::string("cannot make a pipe: ") + std::strerror(errno));
@@ -146,7 +147,7 @@ bool FrameWriter::writeY4mFrame(const RgbImage& frame) {
 bool FrameWriter::write(int64_t frameNumber, const RgbImage& frame) {
     if (kind == Kind::Png) {
         const std::string path = pngFolder + "/" + pngName(frameNumber);
-        if (!frame.writePng(path, framePngLevel))
+        if (!frame.writePng(path, true))
             return fail("cannot write " + path);
         return true;
     }

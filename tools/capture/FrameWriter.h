@@ -36,6 +36,7 @@ public:
     static std::string pngName(int64_t frameNumber);
     // ffmpeg's full path when it is on the PATH; empty otherwise.
     static std::string findFfmpeg();
+    static const char* ffmpegMissing();
 
 private:
     enum class Kind { None, Png, Y4m, Video };

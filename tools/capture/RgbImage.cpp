@@ -40,7 +40,7 @@ void RgbImage::paste(const RgbImage& source, int left, int top) {
     }
 }
 
-bool RgbImage::writePng(const std::string& path, int compressionLevel) const {
+bool RgbImage::writePng(const std::string& path, bool fast) const {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
@@ -51,7 +51,8 @@ bool RgbImage::writePng(const std::string& path, int compressionLevel) const {
         ok = false;
     } else if (ok) {
         png_init_io(png, file);
-        png_set_compression_level(png, compressionLevel);
+        png_set_compression_level(png, fast ? 1 : 9);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, fast ? PNG_FILTER_NONE : PNG_ALL_FILTERS);
         png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
                      8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);

@@ -21,6 +21,7 @@ struct RgbImage {
     RgbImage scaled(int w, int h) const;
     // Copies source with its top left corner at (left, top); what falls outside is cut.
     void paste(const RgbImage& source, int left, int top);
-    // zlib level 0 to 9: frames of a long capture use a fast one.
-    bool writePng(const std::string& path, int compressionLevel) const;
+    // Fast: the lowest zlib level and no row filters, for the thousands of frames of a capture
+    // (their noise hardly compresses anyway); otherwise as small as libpng can make it.
+    bool writePng(const std::string& path, bool fast) const;
 };

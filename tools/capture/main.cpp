@@ -193,7 +193,7 @@ int captureContactSheet(const CaptureOptions& options) {
             return failure("the window was closed: capture stopped");
         progress.frameDone();
     }
-    if (!sheet.writePng(options.contactSheet, 9))
+    if (!sheet.writePng(options.contactSheet, false))
         return failure("cannot write " + options.contactSheet);
     progress.finish("contact sheet of " + std::to_string(seconds) + " frames (0.250 s to " +
                     std::to_string(seconds - 1) + ".250 s) to " + options.contactSheet);
@@ -211,16 +211,14 @@ bool prepareOutput(const CaptureOptions& options, std::string& error) {
         std::fclose(probe);
         return true;
     }
+    if (!options.video.empty() && FrameWriter::findFfmpeg().empty()) {
+        error = FrameWriter::ffmpegMissing();
+        return false;
+    }
     std::error_code made;
     std::filesystem::create_directories(options.outDir, made);
     if (made) {
         error = "cannot make the folder " + options.outDir + ": " + made.message();
-        return false;
-    }
-    if (!options.video.empty() && FrameWriter::findFfmpeg().empty()) {
-        FrameWriter writer;
-        writer.openVideo(options.video, "", options.width, options.height, options.fps);
-        error = writer.error();
         return false;
     }
     return true;
