@@ -3,7 +3,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build build-asan run test bench screenshots clean
+.PHONY: all deps build build-asan run test bench screenshots capture clean
 
 all: build
 
@@ -29,6 +29,12 @@ bench: build
 
 screenshots: build
 	@scripts/make-screenshots.sh $(BUILD)
+
+# The whole demo frame by frame into capture/ (see `tirv-capture --help`; CAPTURE_ARGS adds
+# options). Without a display it renders on a virtual one.
+capture: build
+	@if [ -n "$$DISPLAY" ]; then $(BUILD)/tirv-capture $(CAPTURE_ARGS); \
+	else xvfb-run -a -s "-screen 0 1024x768x24" $(BUILD)/tirv-capture $(CAPTURE_ARGS); fi
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
