@@ -27,6 +27,10 @@ test: build build-asan
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD)
 
+# Ten minutes per libFuzzer target (the test run gives each 30 s).
+fuzz: deps
+	@scripts/fuzz.sh
+
 screenshots: build
 	@scripts/make-screenshots.sh $(BUILD)
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test headless: a virtual X display, Mesa's software renderer, SDL's dummy audio.
 # First the normal build (unit, context and end-to-end tests), then the unit and context tests
-# again in the sanitized build (AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer).
+# again in the sanitized build (AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer),
+# last a bounded fuzzing pass (30 s per target, with every kept finding replayed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$1
@@ -17,3 +18,6 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 xvfb-run -a -s "$display" ctest --test-dir "$asan_build" --output-on-failure -j2 -E '^e2e_'
+
+echo "== fuzzing (30 s per target)"
+scripts/fuzz.sh --quick

@@ -17,8 +17,9 @@ int main(int argc, char** argv) {
     core->setDemoMusic("data/ogg.ogg.ogg.ogg");
     core->initDemo();
 
-    // Made after initDemo: loading its textures needs the GL context.
-    TestScene* scene = new TestScene();
+    // Made after initDemo: loading its textures needs the GL context. Never deleted: it lives
+    // until the process ends. Static, so that it stays held rather than lost once main returns.
+    static TestScene* scene = new TestScene();
     core->getSceneHandler()->addScene(0, 5000, scene);
 
     int result = core->run();

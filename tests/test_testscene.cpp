@@ -94,11 +94,12 @@ protected:
 
     Music* music() { return Core::getInstance()->getMusic(); }
 
-    // Like the demo's, scenes and their textures are never freed; they stay reachable.
+    // Like the demo's, scenes and their textures are never freed; they stay reachable. The list
+    // itself is never destroyed either: the leak check runs after static destructors.
     static TestScene* makeScene() {
-        static std::vector<TestScene*> scenes;
-        scenes.push_back(new TestScene());
-        return scenes.back();
+        static auto* scenes = new std::vector<TestScene*>();
+        scenes->push_back(new TestScene());
+        return scenes->back();
     }
 
     // One frame at music position ms, as the main loop draws it (without the swap).
@@ -244,7 +245,9 @@ std::vector<GLfloat> feedback(void (*draw)(TestScene&), TestScene& scene) {
 
 TEST(TestSceneHelpers, LolquadCorners) {
     testengine::start();
-    TestScene scene;
+    // Never freed, like the demo's scene (its textures would leak with it): kept reachable.
+    static TestScene* kept = new TestScene();
+    TestScene& scene = *kept;
     for (float grow : {0.0f, 0.5f}) {
         static float currentGrow;
         currentGrow = grow;
@@ -271,7 +274,9 @@ TEST(TestSceneHelpers, LolquadCorners) {
 
 TEST(TestSceneHelpers, LolmodelEmitsTheWholeMesh) {
     testengine::start();
-    TestScene scene;
+    // Never freed, like the demo's scene (its textures would leak with it): kept reachable.
+    static TestScene* kept = new TestScene();
+    TestScene& scene = *kept;
     std::vector<GLfloat> out = feedback([](TestScene& s) { s.lolmodel(); }, scene);
     const int stride = 11, record = 2 + 3 * stride;
     ASSERT_EQ(out.size(), static_cast<size_t>(56 * record)); // 168 vertices in 56 triangles
