@@ -19,6 +19,8 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -89,6 +91,20 @@ bool writeSoundtrack(const CaptureOptions& options, const std::string& path, uin
     return true;
 }
 
+// Keeps the OpenGL driver's modules mapped after SDL_Quit unloads them at exit, so that a leak
+// checker (the sanitized test build) can still name the module its one-time state belongs to.
+void keepGlDriverMapped() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("_dri.so") != std::string::npos ||
+                name.find("libGLX_mesa.so") != std::string::npos)
+                dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 // The engine as the demo sets it up, but windowed at the capture size and with offline music.
 bool startEngine(const CaptureOptions& options, std::string& error) {
     Core* core = Core::getInstance();
@@ -103,6 +119,7 @@ bool startEngine(const CaptureOptions& options, std::string& error) {
         error = "no OpenGL window (is there an X display? try xvfb-run)";
         return false;
     }
+    keepGlDriverMapped();
     // Made after initDemo: loading its textures needs the GL context.
     scene = new TestScene();
     return true;
