@@ -341,6 +341,28 @@ TEST(CaptureTool, RangeIsRepeatableAndShowsEachWindowOnItsSideOfTheCut) {
     }
 }
 
+// Only where ffmpeg is installed (the project does not need it): H.264 and AAC, both from 0.
+TEST(CaptureTool, VideoMuxesFramesAndSoundWhenFfmpegIsThere) {
+    if (std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    pngfiles::TempDir dir;
+    const std::string video = dir.path("clip.mp4");
+    ASSERT_EQ(
+        runCapture("--fps 30 --from 6.4 --to 6.6 --video " + video + " --out " + dir.path("out")),
+        0);
+    EXPECT_EQ(filesIn(dir.path("out")), std::vector<std::string>{"capture.wav"});
+    const std::string probe = dir.path("probe.txt");
+    ASSERT_EQ(std::system(("ffprobe -v error -show_entries stream=codec_name,start_time,nb_frames "
+                           "-of csv=p=0 " +
+                           video + " >" + probe)
+                              .c_str()),
+              0);
+    std::vector<uint8_t> text = readFile(probe);
+    const std::string streams(text.begin(), text.end());
+    EXPECT_NE(streams.find("h264,0.000000,6\n"), std::string::npos) << streams;
+    EXPECT_NE(streams.find("aac,0.000000,"), std::string::npos) << streams;
+}
+
 // The soundtrack covers exactly the frames: count * 44100 / fps sample frames, rounded, starting
 // at the first frame's position, decoded like the player decodes (after its 5 ms fade-in, the
 // very samples of the file). The last case runs into the demo's end, which stops at 32.000 s.
