@@ -108,7 +108,8 @@ void keepGlDriverMapped() {
 // The engine as the demo sets it up, but windowed at the capture size and with offline music.
 bool startEngine(const CaptureOptions& options, std::string& error) {
     Core* core = Core::getInstance();
-    core->setDemoName("TIRV");
+    // Its own caption: scripts that look for the demo's window by name must not find this one.
+    core->setDemoName("TIRV capture");
     core->setDemoResolution(static_cast<unsigned>(options.width),
                             static_cast<unsigned>(options.height));
     core->setDemoBpp(16);
