@@ -19,7 +19,8 @@ void pinGlDriver() {
 
 void start(const std::string& musicFile) {
     Core* core = Core::getInstance();
-    core->setDemoName("TIRV");
+    // Not "TIRV": end-to-end scripts find the demo's window by that name while these tests run.
+    core->setDemoName("TIRV test");
     core->setDemoResolution(640, 480);
     core->setDemoBpp(16);
     core->setDemoFullscreen(false);
