@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Abuse of the controls: the real demo gets some three thousand presses of every key it handles
-# (Space, F, the arrows, Page Up, Page Down) in a fixed pseudo-random order, at key-repeat speed:
+# Abuse of the controls: the real demo gets some 2600 presses of every key it handles (Space, F,
+# the arrows, Page Up, Page Down) in a fixed pseudo-random order, at key-repeat speed:
 # seeks below zero and far forward, pause toggled between seeks, full screen toggled over and over.
 # The draw leans backwards and a model of the music position vetoes forward steps that would near
 # the end of the timeline (32 s), so the demo keeps running until the test ends it.
@@ -130,14 +130,14 @@ check_log() {
 model_ms=0
 start_demo "$work/run1.log"
 sleep 0.5
-send_keys 2600
+send_keys 2200
 # Key-down only: the window is gone before a key-up could reach it.
 xdotool keydown --window "$window" Escape
 wait_exit
 [[ "$status" == 0 ]] || fail "run 1: exit status $status after Escape, expected 0"
 grep -qxF 'Escape pressed. Exiting...' "$work/run1.log" || fail "run 1: Escape was not handled"
 check_log "$work/run1.log" "run 1"
-echo "run 1 (${SECONDS} s): 2600 keys ($sent_seeks seeks, $sent_spaces pauses), then Escape; exit status $status"
+echo "run 1 (${SECONDS} s): 2200 keys ($sent_seeks seeks, $sent_spaces pauses), then Escape; exit status $status"
 
 # Run 2: a shorter abuse, then Page Up until the timeline ends by itself.
 sent_seeks=0

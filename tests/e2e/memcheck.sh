@@ -62,7 +62,7 @@ steps=$(grep -cE '^(Forwarded|Rewinded) to: ' "$work/tirv.log")
 ((steps == 7)) || fail "$steps of 7 seek keys handled"
 main_pid=$(sed -n 's/^==\([0-9]*\)== Command: .*/\1/p' "$report" | head -n 1)
 summary=$(grep -E "^==$main_pid== +(ERROR SUMMARY|definitely lost|indirectly lost|possibly lost|suppressed):" "$report")
-echo "$summary"
+uniq <<<"$summary"
 sed -n 's/^--[0-9]*-- used_suppression: *//p' "$report" | sed 's/^/suppressed: /'
 grep -q "ERROR SUMMARY: 0 errors" <<<"$summary" || fail "memcheck reported errors (see $report)"
 
