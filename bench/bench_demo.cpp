@@ -7,6 +7,7 @@
 //  3. Peak resident memory of a whole run of the real tirv binary (its natural 32 s run).
 #include "Core.h"
 #include "Music.h"
+#include "PNGImage.h"
 #include "Scenehandler.h"
 #include "TestScene.h"
 
@@ -79,6 +80,14 @@ double libpngFloorMs() {
         std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
         png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
     }
+    return msSince(start);
+}
+
+// The engine's own decoder alone, without the upload.
+double pngImageMs() {
+    Clock::time_point start = Clock::now();
+    for (const char* path : pictures)
+        delete new PNGImage(path);
     return msSince(start);
 }
 
@@ -166,9 +175,10 @@ int main(int, char** argv) {
     double firstFrameMs = msSince(step);
     double totalMs = beforeMain + msSince(start);
 
-    std::vector<double> floors, loads;
+    std::vector<double> floors, decodes, loads;
     for (int run = 0; run < 5; ++run) {
         floors.push_back(libpngFloorMs());
+        decodes.push_back(pngImageMs());
         Clock::time_point again = Clock::now();
         delete new TestScene(); // the scene never frees its textures; this is only a timing
         loads.push_back(msSince(again));
@@ -182,6 +192,8 @@ int main(int, char** argv) {
     std::printf("texture loads vs libpng alone (median of 5): %.1f ms vs %.1f ms, ratio %.2f "
                 "(goal <= 1.3)\n",
                 median(loads), median(floors), median(loads) / median(floors));
+    std::printf("  of which decoding with PNGImage: %.1f ms (ratio %.2f); the rest is the upload\n",
+                median(decodes), median(decodes) / median(floors));
 
     frameRates(scene);
     rusage self{};
