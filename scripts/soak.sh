@@ -7,19 +7,17 @@
 # Without a display it runs itself on a virtual one. Not part of the test run: it takes minutes.
 set -u
 cd "$(dirname "$0")/.."
+# shellcheck source-path=SCRIPTDIR/..
+source tests/e2e/lib/harness.bash
 build=${1:-build}
 seconds=${2:-300}
 if [[ -z "${DISPLAY:-}" ]]; then
     exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build" "$seconds"
 fi
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-log=$(mktemp)
-trap 'rm -f "$log"; [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null' EXIT
+e2e_workdir
 
-"$build/tirv" 2>"$log" &
-pid=$!
-window=$(timeout 20 xdotool search --sync --name '^TIRV$' | head -n 1)
-if [[ -z "$window" ]]; then
+if ! e2e_start "$work/tirv.log" '^TIRV$' "$build/tirv"; then
     echo "soak: no TIRV window appeared" >&2
     cat "$log" >&2
     exit 1
@@ -45,12 +43,12 @@ for ((t = 5; t <= seconds; t += 5)); do
     model=$((model + SECONDS - last))
     last=$SECONDS
     if ((model > 20)); then
-        xdotool key --window "$window" --delay 100 Next Next
+        e2e_key 100 Next Next
         model=$((model > 20 ? model - 20 : 0))
         keys_sent=$((keys_sent + 2))
     else
         # Small seeks both ways and a short pause keep the other paths busy.
-        xdotool key --window "$window" --delay 100 Right Left space space
+        e2e_key 100 Right Left space space
         keys_sent=$((keys_sent + 4))
     fi
     rss=$(rss_kib)
@@ -58,17 +56,8 @@ for ((t = 5; t <= seconds; t += 5)); do
     printf '%5d s  %11d  %5d\n' "$t" "$rss" "$model"
 done
 
-xdotool keydown --window "$window" Escape
-status=timeout
-for _ in $(seq 100); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-        wait "$pid"
-        status=$?
-        pid=
-        break
-    fi
-    sleep 0.1
-done
+e2e_keydown Escape
+e2e_wait_exit 10
 
 # The first sample comes after start-up has settled (textures uploaded, first frames drawn).
 first=${samples[0]}

@@ -9,17 +9,11 @@
 # Throughout: no crash, the window stays there, every seek key is handled (one "Forwarded to" or
 # "Rewinded to" line each, never below 0) and every Space pauses or resumes the music.
 set -u
-build=$1
-[[ "$build" = /* ]] || build="$PWD/$build"
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "$0")/lib/harness.bash"
+build=$(e2e_absolute "$1")
 demo="$build/tirv"
-work=$(mktemp -d)
-trap 'rm -rf "$work"; [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+e2e_workdir
 
 # Keys with their weights and the music step each makes (ms).
 keys=(Left Down Next Right Up Prior space f)
@@ -49,16 +43,9 @@ draw_key() {
     drawn=${keys[i]}
 }
 
+# Starts the demo with its log in $1; without a window there is nothing to test.
 start_demo() {
-    log=$1
-    "$demo" 2>"$log" &
-    pid=$!
-    window=$(timeout 20 xdotool search --sync --name '^TIRV$' | head -n 1)
-    if [[ -z "$window" ]]; then
-        fail "no TIRV window appeared"
-        cat "$log"
-        exit 1
-    fi
+    e2e_start "$1" '^TIRV$' "$demo" || e2e_abort "no TIRV window appeared"
 }
 
 # Sends $1 keys in batches; each batch at key-repeat speed (10 ms apart, now and then 40 ms).
@@ -80,31 +67,17 @@ send_keys() {
         done
         local delay=10
         ((RANDOM % 10 == 0)) && delay=40
-        xdotool key --window "$window" --delay "$delay" "${chunk[@]}"
+        e2e_key "$delay" "${chunk[@]}"
         model_ms=$((model_ms + ${#chunk[@]} * delay))
         sent=$((sent + ${#chunk[@]}))
         if ! kill -0 "$pid" 2>/dev/null; then
-            fail "the demo ended after $sent of $count keys"
+            e2e_fail "the demo ended after $sent of $count keys"
             return 1
         fi
         if [[ -z "$(xdotool search --name '^TIRV$')" ]]; then
-            fail "the window is gone after $sent of $count keys"
+            e2e_fail "the window is gone after $sent of $count keys"
             return 1
         fi
-    done
-}
-
-# Waits up to 10 s for the demo to end and sets $status to its exit status (or "timeout").
-wait_exit() {
-    status=timeout
-    for _ in $(seq 100); do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            wait "$pid"
-            status=$?
-            pid=
-            return
-        fi
-        sleep 0.1
     done
 }
 
@@ -120,10 +93,10 @@ check_log() {
     done
     negative=$(grep -E '^(Forwarded|Rewinded) to: ' "$log" | awk '$3 < 0' | head -n 3)
     pauses=$(grep -cxF 'Music::pause()' "$log")
-    [[ -z "$negative" ]] || fail "$label: the demo clock went below 0: $negative"
-    ((lines == sent_seeks)) || fail "$label: $sent_seeks seek keys sent, $lines handled"
-    ((pauses == sent_spaces)) || fail "$label: $sent_spaces Space keys sent, $pauses handled"
-    grep -q 'GL error' "$log" && fail "$label: GL errors were reported"
+    [[ -z "$negative" ]] || e2e_fail "$label: the demo clock went below 0: $negative"
+    ((lines == sent_seeks)) || e2e_fail "$label: $sent_seeks seek keys sent, $lines handled"
+    ((pauses == sent_spaces)) || e2e_fail "$label: $sent_spaces Space keys sent, $pauses handled"
+    grep -q 'GL error' "$log" && e2e_fail "$label: GL errors were reported"
 }
 
 # Run 1: the long abuse, then Escape.
@@ -131,11 +104,10 @@ model_ms=0
 start_demo "$work/run1.log"
 sleep 0.5
 send_keys 2200
-# Key-down only: the window is gone before a key-up could reach it.
-xdotool keydown --window "$window" Escape
-wait_exit
-[[ "$status" == 0 ]] || fail "run 1: exit status $status after Escape, expected 0"
-grep -qxF 'Escape pressed. Exiting...' "$work/run1.log" || fail "run 1: Escape was not handled"
+e2e_keydown Escape
+e2e_wait_exit 10
+[[ "$status" == 0 ]] || e2e_fail "run 1: exit status $status after Escape, expected 0"
+grep -qxF 'Escape pressed. Exiting...' "$work/run1.log" || e2e_fail "run 1: Escape was not handled"
 check_log "$work/run1.log" "run 1"
 echo "run 1 (${SECONDS} s): 2200 keys ($sent_seeks seeks, $sent_spaces pauses), then Escape; exit status $status"
 
@@ -150,22 +122,21 @@ check_log "$work/run2.log" "run 2"
 burst=0
 for _ in $(seq 8); do
     kill -0 "$pid" 2>/dev/null || break
-    xdotool key --window "$window" --delay 10 Prior Prior 2>/dev/null
+    e2e_key 10 Prior Prior 2>/dev/null
     burst=$((burst + 2))
     sleep 0.2
 done
-wait_exit
-[[ "$status" == 1 ]] || fail "run 2: exit status $status after the Page Up burst, expected 1"
-grep -q 'Escape pressed' "$work/run2.log" && fail "run 2: ended by Escape, not by the timeline"
+e2e_wait_exit 10
+[[ "$status" == 1 ]] || e2e_fail "run 2: exit status $status after the Page Up burst, expected 1"
+grep -q 'Escape pressed' "$work/run2.log" && e2e_fail "run 2: ended by Escape, not by the timeline"
 negative=$(grep -E '^(Forwarded|Rewinded) to: ' "$work/run2.log" | awk '$3 < 0' | head -n 3)
-[[ -z "$negative" ]] || fail "run 2: the demo clock went below 0 in the burst: $negative"
+[[ -z "$negative" ]] || e2e_fail "run 2: the demo clock went below 0 in the burst: $negative"
 echo "run 2 (${SECONDS} s): 400 keys, then $burst Page Up; exit status $status"
 
-if [[ $failures -ne 0 ]]; then
+show_logs() {
     echo "--- run 1 log (tail)"
     tail -n 30 "$work/run1.log"
     echo "--- run 2 log (tail)"
     tail -n 30 "$work/run2.log"
-    exit 1
-fi
-echo "abuse: ok"
+}
+e2e_finish "abuse: ok" show_logs

@@ -6,19 +6,13 @@
 # handling keys between frames, and Escape ends it with status 0.
 # One run per damage with every asset damaged alike, and a few runs with a single asset damaged.
 set -u
-build=$1
-[[ "$build" = /* ]] || build="$PWD/$build"
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "$0")/lib/harness.bash"
+build=$(e2e_absolute "$1")
 demo="$build/tirv"
 data="$PWD/data"
-work=$(mktemp -d)
-trap 'rm -rf "$work"; [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null' EXIT
+e2e_workdir
 music=data/ogg.ogg.ogg.ogg
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # Damages: a file is removed, cut short, or replaced by bytes of no format it knows (its own
 # gzip stream: looks random, is the same on every run).
@@ -35,6 +29,9 @@ garbage() {
 # An Ogg cut inside its headers (the third header, the codebooks, runs for some kilobytes).
 headers_cut() { truncate -s 2000 "$1"; }
 
+# The log shows both seek keys of run_demo handled.
+both_keys_handled() { [[ $(grep -cE '^(Forwarded|Rewinded) to: ' "$log") -ge 2 ]]; }
+
 # Runs the demo in a fresh directory whose data/ has had "$damage" applied to the named assets.
 # Sets $log. Checks the window, key handling and the exit on Escape.
 run_demo() {
@@ -45,13 +42,8 @@ run_demo() {
     cp -r "$data" "$dir/data"
     local asset
     for asset in "$@"; do "$damage" "$dir/$asset"; done
-    log="$dir/tirv.log"
-    (cd "$dir" && exec "$demo" 2>"$log") &
-    pid=$!
-    local window
-    window=$(timeout 20 xdotool search --sync --name '^TIRV$' | head -n 1)
-    if [[ -z "$window" ]]; then
-        fail "$label: no window appeared"
+    if ! e2e_start "$dir/tirv.log" '^TIRV$' env -C "$dir" "$demo"; then
+        e2e_fail "$label: no window appeared"
         kill "$pid" 2>/dev/null
         pid=
         return
@@ -61,33 +53,21 @@ run_demo() {
     local key
     for key in Right Left; do
         sleep 0.4
-        xdotool key --window "$window" "$key"
+        e2e_key 12 "$key" # 12 ms: xdotool's default
     done
-    for _ in $(seq 50); do
-        [[ $(grep -cE '^(Forwarded|Rewinded) to: ' "$log") -ge 2 ]] && break
-        sleep 0.1
-    done
-    [[ $(grep -cE '^(Forwarded|Rewinded) to: ' "$log") -ge 2 ]] ||
-        fail "$label: the demo stopped handling keys"
-    xdotool keydown --window "$window" Escape
-    local status=timeout
-    for _ in $(seq 100); do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            wait "$pid"
-            status=$?
-            break
-        fi
-        sleep 0.1
-    done
-    pid=
-    [[ "$status" == 0 ]] || fail "$label: exit status $status after Escape, expected 0"
+    e2e_wait_until 5 both_keys_handled
+    both_keys_handled || e2e_fail "$label: the demo stopped handling keys"
+    e2e_keydown Escape
+    # A demo still running after 10 s is left to itself.
+    e2e_wait_exit 10 || pid=
+    [[ "$status" == 0 ]] || e2e_fail "$label: exit status $status after Escape, expected 0"
 }
 
 expect_line() {
     local label=$1 line=$2 count=${3:-1}
     local found
     found=$(grep -cxF "$line" "$log")
-    ((found == count)) || fail "$label: \"$line\" logged $found times, expected $count"
+    ((found == count)) || e2e_fail "$label: \"$line\" logged $found times, expected $count"
 }
 
 # Every failure line the loaders can write.
@@ -95,9 +75,9 @@ failure_lines() { grep -E '^(PNG: |Failed to load )' "$log"; }
 
 # The intact demo: nothing fails, and its log names the pictures it loads.
 run_demo intact missing
-[[ -z "$(failure_lines)" ]] || fail "intact: $(failure_lines | head -n 3)"
+[[ -z "$(failure_lines)" ]] || e2e_fail "intact: $(failure_lines | head -n 3)"
 mapfile -t pictures < <(sed -n 's/^Loading "\(data\/[^"]*\.png\)"$/\1/p' "$log")
-((${#pictures[@]} == 11)) || fail "intact: ${#pictures[@]} pictures loaded, expected 11"
+((${#pictures[@]} == 11)) || e2e_fail "intact: ${#pictures[@]} pictures loaded, expected 11"
 assets=("${pictures[@]}" "$music")
 
 run_demo all-missing missing "${assets[@]}"
@@ -118,18 +98,17 @@ expect_line all-garbage "Failed to load $music"
 # Single assets: one picture missing, the music missing, the music cut inside its headers.
 run_demo one-missing missing "${pictures[0]}"
 expect_line one-missing "PNG: Failed to open ${pictures[0]} for reading"
-[[ $(failure_lines | wc -l) -eq 1 ]] || fail "one-missing: other failures: $(failure_lines)"
+[[ $(failure_lines | wc -l) -eq 1 ]] || e2e_fail "one-missing: other failures: $(failure_lines)"
 
 run_demo music-missing missing "$music"
 expect_line music-missing "Failed to load $music"
-[[ $(failure_lines | wc -l) -eq 1 ]] || fail "music-missing: other failures: $(failure_lines)"
+[[ $(failure_lines | wc -l) -eq 1 ]] || e2e_fail "music-missing: other failures: $(failure_lines)"
 
 run_demo music-headers-cut headers_cut "$music"
 expect_line music-headers-cut "Failed to load $music"
 
-if [[ $failures -ne 0 ]]; then
+show_last_log() {
     echo "--- last log"
     cat "$log"
-    exit 1
-fi
-echo "assets: ok (7 runs)"
+}
+e2e_finish "assets: ok (7 runs)" show_last_log

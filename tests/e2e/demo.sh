@@ -2,58 +2,30 @@
 # The real tirv binary with the real data/, driven by real key presses on the (virtual) display:
 # the start-up log, pause, the demo's own end after three Page Ups, and Escape.
 set -u
-build=$1
-tirv="$PWD/$build/tirv"
-[[ "$build" = /* ]] && tirv="$build/tirv"
-work=$(mktemp -d)
-trap 'rm -rf "$work"; [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "$0")/lib/harness.bash"
+tirv="$(e2e_absolute "$1")/tirv"
+e2e_workdir
 
 # Starts the demo with its log in $work/$1.log; extra arguments go to tirv (it must ignore them).
 start_demo() {
     local name=$1
     shift
-    "$tirv" "$@" 2>"$work/$name.log" &
-    pid=$!
-    window=$(timeout 20 xdotool search --sync --name '^TIRV$' | head -n 1)
-    [[ -n "$window" ]] || fail "$name: no TIRV window appeared"
+    e2e_start "$work/$name.log" '^TIRV$' "$tirv" "$@" || e2e_fail "$name: no TIRV window appeared"
     # Wait for the first frame.
-    for _ in $(seq 100); do
-        grep -q '^Scene::init()$' "$work/$name.log" && break
-        sleep 0.1
-    done
+    e2e_wait_until 10 grep -q '^Scene::init()$' "$work/$name.log"
 }
 
-key() { xdotool key --window "$window" --delay 60 "$@"; }
+key() { e2e_key 60 "$@"; }
 
-# Waits up to $1 seconds for the demo to end; sets status.
-wait_exit() {
-    local limit=$1
-    for _ in $(seq $((limit * 10))); do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            wait "$pid"
-            status=$?
-            pid=
-            return 0
-        fi
-        sleep 0.1
-    done
-    status=timeout
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    pid=
-}
+# Waits up to $1 seconds for the demo to end and sets $status; past that, kills it.
+wait_exit() { e2e_wait_exit "$1" || e2e_stop; }
 
 # 1. Start-up log in order, Escape returns 0; arguments change nothing.
 start_demo escape --fullscreen=no -x 1
 key Escape
 wait_exit 10
-[[ "$status" == 0 ]] || fail "Escape: exit status $status, expected 0"
+[[ "$status" == 0 ]] || e2e_fail "Escape: exit status $status, expected 0"
 expected=(
     'Loading data/ogg.ogg.ogg.ogg'
     '"data/ogg.ogg.ogg.ogg" was successfully loaded.'
@@ -90,18 +62,18 @@ for want in "${expected[@]}"; do
         line=$((line + 1))
     done
     if ((line >= ${#log[@]})); then
-        fail "start-up log: missing or out of order: '$want'"
+        e2e_fail "start-up log: missing or out of order: '$want'"
         break
     fi
     line=$((line + 1))
 done
-grep -q -E '^PNG:|Failed to load|GL error' "$work/escape.log" && fail "start-up log reports a failure"
+grep -q -E '^PNG:|Failed to load|GL error' "$work/escape.log" && e2e_fail "start-up log reports a failure"
 
 # 2. Three Page Ups take the music past 32 s: the demo ends by itself with status 1.
 start_demo pageup
 key Page_Up Page_Up Page_Up
 wait_exit 10
-[[ "$status" == 1 ]] || fail "Page Up x3: exit status $status, expected 1"
+[[ "$status" == 1 ]] || e2e_fail "Page Up x3: exit status $status, expected 1"
 
 # 3. Space pauses both clocks: the timer holds its time, and the paused music never reaches the
 #    end even when it stands two seconds before it; Space again resumes and the demo ends.
@@ -113,19 +85,18 @@ sleep 1
 key Right
 mapfile -t forwarded < <(grep -o 'Forwarded to: [0-9]*' "$work/pause.log" | grep -o '[0-9]*$')
 if ((${#forwarded[@]} != 2)) || ((forwarded[1] - forwarded[0] != 100)); then
-    fail "pause: the timer moved while paused (${forwarded[*]})"
+    e2e_fail "pause: the timer moved while paused (${forwarded[*]})"
 fi
 # Page Down from under 10 s puts the music at 0 exactly; three Page Ups then put it at 30 s.
 key Page_Down Page_Up Page_Up Page_Up
 sleep 3
-kill -0 "$pid" 2>/dev/null || fail "pause: the demo ended while its music was paused"
+kill -0 "$pid" 2>/dev/null || e2e_fail "pause: the demo ended while its music was paused"
 key space
 wait_exit 10
-[[ "$status" == 1 ]] || fail "pause then resume: exit status $status, expected 1"
+[[ "$status" == 1 ]] || e2e_fail "pause then resume: exit status $status, expected 1"
 
-if ((failures > 0)); then
+show_logs() {
     echo "--- last log ---"
     tail -n 20 "$work"/*.log
-    exit 1
-fi
-echo "demo end-to-end: all checks passed"
+}
+e2e_finish "demo end-to-end: all checks passed" show_logs

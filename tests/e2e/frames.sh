@@ -5,6 +5,8 @@
 # forward with the seek keys, so each shot shows one exact position.
 # UPDATE_GOLDEN=1 rewrites the golden frames instead of comparing.
 set -u
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "$0")/lib/harness.bash"
 build=$(cd "$1" && pwd)
 if [[ -z "${TIRV_FRAMES_INNER:-}" ]]; then
     # A screen of the window's own size, so the full-screen frame is not scaled.
@@ -12,23 +14,11 @@ if [[ -z "${TIRV_FRAMES_INNER:-}" ]]; then
 fi
 
 golden=tests/golden
-work=$(mktemp -d)
-trap 'rm -rf "$work"; [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+e2e_workdir
 
-"$build/tirv" 2>"$work/tirv.log" &
-pid=$!
-window=$(timeout 20 xdotool search --sync --name '^TIRV$' | head -n 1)
-[[ -n "$window" ]] || { echo "FAIL: no TIRV window"; exit 1; }
-for _ in $(seq 100); do
-    grep -q '^Scene::init()$' "$work/tirv.log" && break
-    sleep 0.1
-done
-key() { xdotool key --window "$window" --delay 40 "$@"; }
+e2e_start "$work/tirv.log" '^TIRV$' "$build/tirv" || { e2e_fail "no TIRV window"; exit 1; }
+e2e_wait_until 10 grep -q '^Scene::init()$' "$work/tirv.log"
+key() { e2e_key 40 "$@"; }
 key space Page_Down
 
 # Position (ms), keys that reach it from the previous one, then the limit and block size of the
@@ -51,29 +41,28 @@ for shot in "${shots[@]}"; do
     sleep 0.8
     xwd -root -silent -out "$work/$position.xwd"
     "$build/tirv-frametool" topng "$work/$position.xwd" "$work/$position.png" ||
-        fail "$position: cannot read the screenshot"
+        e2e_fail "$position: cannot read the screenshot"
     if [[ -n "${UPDATE_GOLDEN:-}" ]]; then
         cp "$work/$position.png" "$golden/frame_$position.png"
     else
         "$build/tirv-frametool" compare "$work/$position.png" "$golden/frame_$position.png" "$limit" "$factor" ||
-            fail "$position ms differs from its golden frame"
+            e2e_fail "$position ms differs from its golden frame"
     fi
 done
 
 # The robot frame at 13.1 s is robot2 stretched over the screen, as the generator drew it.
 "$build/tirv-frametool" compare-source "$work/13100.png" data/robot2.png 12 ||
-    fail "13100 ms does not show data/robot2.png"
+    e2e_fail "13100 ms does not show data/robot2.png"
 
 key Escape
 wait "$pid"
 status=$?
 pid=
-[[ $status == 0 ]] || fail "Escape: exit status $status"
+[[ $status == 0 ]] || e2e_fail "Escape: exit status $status"
 
-if ((failures > 0)); then
+keep_screenshots() {
     tail -n 20 "$work/tirv.log"
     mkdir -p "${TMPDIR:-/tmp}/tirv-frames" && cp "$work"/*.png "${TMPDIR:-/tmp}/tirv-frames/"
     echo "screenshots kept in ${TMPDIR:-/tmp}/tirv-frames"
-    exit 1
-fi
-echo "frames end-to-end: all checks passed"
+}
+e2e_finish "frames end-to-end: all checks passed" keep_screenshots

@@ -4,30 +4,20 @@
 # Runs in a scratch directory that sees the repository's data/, so the screenshot lands there;
 # a copy is left in the build directory as showcase-e2e.png.
 set -u
-build=$1
-[[ "$build" = /* ]] || build="$PWD/$build"
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "$0")/lib/harness.bash"
+build=$(e2e_absolute "$1")
 showcase="$build/tirv-showcase"
-work=$(mktemp -d)
-trap 'rm -rf "$work"; [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null' EXIT
+e2e_workdir
 ln -s "$PWD/data" "$work/data"
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 cd "$work"
-"$showcase" 2>"$work/showcase.log" &
-pid=$!
-window=$(timeout 20 xdotool search --sync --name '^TIRV showcase$' | head -n 1)
-if [[ -z "$window" ]]; then
-    fail "no TIRV showcase window appeared"
-    cat "$work/showcase.log"
-    exit 1
-fi
+e2e_start "$work/showcase.log" '^TIRV showcase$' "$showcase" ||
+    e2e_abort "no TIRV showcase window appeared"
 
-key() { xdotool key --window "$window" --delay 100 "$@"; }
+key() { e2e_key 100 "$@"; }
+# The screenshot is written and its saving logged.
+screenshot_saved() { [[ -s tirv-showcase.png ]] && grep -q '^Saved screenshot' showcase.log; }
 
 # Let a few frames pass, then cycle the pass through every resolution back to full size and
 # toggle full screen twice.
@@ -35,46 +25,31 @@ sleep 1
 key v v v v f f
 sleep 0.5
 key p
-for _ in $(seq 50); do
-    [[ -s tirv-showcase.png ]] && grep -q '^Saved screenshot' showcase.log && break
-    sleep 0.1
-done
-# Key-down only: the window is gone before a key-up could reach it.
-xdotool keydown --window "$window" Escape
+e2e_wait_until 5 screenshot_saved
+e2e_keydown Escape
+e2e_wait_exit 10
+[[ "$status" == 0 ]] || e2e_fail "exit status $status after Escape, expected 0"
 
-status=timeout
-for _ in $(seq 100); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-        wait "$pid"
-        status=$?
-        pid=
-        break
-    fi
-    sleep 0.1
-done
-[[ "$status" == 0 ]] || fail "exit status $status after Escape, expected 0"
-
-log=$(cat showcase.log)
+log_text=$(cat showcase.log)
 for line in 'Pass resolution 1/2' 'Pass resolution 1/4' 'Pass resolution 1/8' \
     'Pass resolution 1/1' 'Saved screenshot "tirv-showcase.png"'; do
-    grep -qxF "$line" <<<"$log" || fail "log lacks \"$line\""
+    grep -qxF "$line" <<<"$log_text" || e2e_fail "log lacks \"$line\""
 done
-grep -q 'GL error' <<<"$log" && fail "GL errors were reported"
-grep -q 'PNG: ' <<<"$log" && fail "an atlas failed to load"
+grep -q 'GL error' <<<"$log_text" && e2e_fail "GL errors were reported"
+grep -q 'PNG: ' <<<"$log_text" && e2e_fail "an atlas failed to load"
 
 if [[ -s tirv-showcase.png ]]; then
     # PNG signature, then IHDR with width and height as big-endian 32-bit numbers.
     header=$(head -c 24 tirv-showcase.png | od -An -tx1 | tr -d ' \n')
-    [[ "${header:0:16}" == 89504e470d0a1a0a ]] || fail "screenshot is not a PNG"
-    [[ "${header:32:16}" == "00000280000001e0" ]] || fail "screenshot is not 640x480"
+    [[ "${header:0:16}" == 89504e470d0a1a0a ]] || e2e_fail "screenshot is not a PNG"
+    [[ "${header:32:16}" == "00000280000001e0" ]] || e2e_fail "screenshot is not 640x480"
     cp tirv-showcase.png "$build/showcase-e2e.png"
 else
-    fail "no screenshot was written"
+    e2e_fail "no screenshot was written"
 fi
 
-if [[ $failures -ne 0 ]]; then
+show_log() {
     echo "--- showcase log"
-    echo "$log"
-    exit 1
-fi
-echo "showcase: ok"
+    echo "$log_text"
+}
+e2e_finish "showcase: ok" show_log

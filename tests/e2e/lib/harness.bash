@@ -1,0 +1,117 @@
+# Shared helpers of the end-to-end scripts (and scripts/soak.sh): failures counted, one binary
+# started at a time and its window found with xdotool, keys sent to it, its exit waited for.
+# Source it; it runs nothing by itself. The globals it keeps, for the scripts to read:
+#   work    scratch directory (e2e_workdir), removed on exit
+#   pid     process of the running binary, empty once it has ended; killed on exit
+#   window  its window id, as xdotool found it
+#   log     file its standard error goes to
+#   status  its exit status, or "timeout" (e2e_wait_exit)
+
+e2e_failures=0
+# Seconds e2e_start waits for the window.
+e2e_window_timeout=20
+
+# Prints the path given, made absolute against the current directory.
+e2e_absolute() {
+    if [[ "$1" = /* ]]; then echo "$1"; else echo "$PWD/$1"; fi
+}
+
+# Counts one failure and prints it.
+e2e_fail() {
+    echo "FAIL: $*"
+    e2e_failures=$((e2e_failures + 1))
+}
+
+# Counts one failure, prints it and the log of the running binary, and ends the script with 1.
+e2e_abort() {
+    e2e_fail "$@"
+    cat "$log"
+    exit 1
+}
+
+# Removes the scratch directory and kills a binary still running.
+e2e_cleanup() {
+    rm -rf "$work"
+    [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null
+}
+
+# Makes the scratch directory $work and cleans up on exit.
+e2e_workdir() {
+    work=$(mktemp -d)
+    trap e2e_cleanup EXIT
+}
+
+# e2e_start <log> <window-regex> <command...>: starts the command with its standard error in
+# <log>, sets $pid, $log and $window; fails if no window named like the regex appears in time.
+e2e_start() {
+    log=$1
+    local regex=$2
+    shift 2
+    "$@" 2>"$log" &
+    pid=$!
+    window=$(timeout "$e2e_window_timeout" xdotool search --sync --name "$regex" | head -n 1)
+    [[ -n "$window" ]]
+}
+
+# e2e_key <delay-ms> <key...>: presses and releases the keys in the window, one after another.
+e2e_key() {
+    local delay=$1
+    shift
+    xdotool key --window "$window" --delay "$delay" "$@"
+}
+
+# Presses a key down only: for the key that closes the window, which is gone before a key-up
+# could reach it.
+e2e_keydown() {
+    xdotool keydown --window "$window" "$1"
+}
+
+# e2e_wait_until <seconds> <command...>: runs the command every 0.1 s until it succeeds; fails
+# if it never does in that time.
+e2e_wait_until() {
+    local limit=$1
+    shift
+    for _ in $(seq $((limit * 10))); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# e2e_wait_exit <seconds>: waits for the binary to end, sets $status to its exit status and
+# clears $pid. Past the limit sets $status to "timeout", leaves the binary running and fails.
+# shellcheck disable=SC2034 # $status is for the scripts to read
+e2e_wait_exit() {
+    local limit=$1
+    status=timeout
+    for _ in $(seq $((limit * 10))); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid"
+            status=$?
+            pid=
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Kills the binary and waits for it to end.
+e2e_stop() {
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    pid=
+}
+
+# e2e_finish <message> [command...]: ends the script. After failures runs the command (to show
+# what went wrong) and exits with 1; otherwise prints the message and exits with 0.
+e2e_finish() {
+    local message=$1
+    shift
+    if ((e2e_failures > 0)); then
+        (($# == 0)) || "$@"
+        exit 1
+    fi
+    echo "$message"
+    exit 0
+}
