@@ -58,8 +58,8 @@ run_demo() {
     e2e_wait_until 5 both_keys_handled
     both_keys_handled || e2e_fail "$label: the demo stopped handling keys"
     e2e_keydown Escape
-    # A demo still running after 10 s is left to itself.
-    e2e_wait_exit 10 || pid=
+    # A demo still running after 10 s has failed the check; it is stopped, not left behind.
+    e2e_wait_exit 10 || e2e_stop
     [[ "$status" == 0 ]] || e2e_fail "$label: exit status $status after Escape, expected 0"
 }
 

@@ -55,9 +55,7 @@ done
     e2e_fail "13100 ms does not show data/robot2.png"
 
 key Escape
-wait "$pid"
-status=$?
-pid=
+e2e_wait_exit 10 || e2e_stop
 [[ $status == 0 ]] || e2e_fail "Escape: exit status $status"
 
 keep_screenshots() {
