@@ -85,6 +85,7 @@ protected:
         for (const auto& [name, colour] : pictures)
             writeSolid(dir.path(name), colour);
         ASSERT_EQ(symlink(longMusic().c_str(), dir.path("data/music.ogg").c_str()), 0);
+        ASSERT_NE(getcwd(home, sizeof home), nullptr);
         ASSERT_EQ(chdir(dir.path("").c_str()), 0);
         testengine::start("data/music.ogg");
         scene = makeScene();
@@ -119,6 +120,10 @@ protected:
     static Rgba centre() { return pixel(320, 240); }
     static Rgba corner() { return pixel(40, 440); }
 
+    // The private folder is removed after the test: step out of it first.
+    void TearDown() override { ASSERT_EQ(chdir(home), 0); }
+
+    char home[4096] = "";
     pngfiles::TempDir dir;
     TestScene* scene = nullptr;
 };
