@@ -86,10 +86,11 @@ void Core::releaseAtExit() {
 }
 
 void Core::releaseSound() {
-    if (pinstance == nullptr)
+    if (pinstance == nullptr || pinstance->music == nullptr)
         return;
     delete pinstance->music;
     pinstance->music = nullptr;
+    rzDebug() << "Sound device released" << endl;
 }
 
 SDL_Surface* Core::getScreenPointer() {

@@ -8,14 +8,19 @@ namespace {
 const int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 volatile std::sig_atomic_t firstSignal = 0;
 
+// A signal ignored when the process started (nohup, a background job of a script) stays ignored.
 void setAction(void (*handler)(int)) {
     struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     // Slow calls (a write to a pipe, a wait) go on after the handler: the loops check the flag.
     action.sa_flags = SA_RESTART;
-    for (int signalNumber : stopSignals)
-        sigaction(signalNumber, &action, nullptr);
+    for (int signalNumber : stopSignals) {
+        struct sigaction current = {};
+        sigaction(signalNumber, nullptr, &current);
+        if (current.sa_handler != SIG_IGN)
+            sigaction(signalNumber, &action, nullptr);
+    }
 }
 
 void recordSignal(int signalNumber) {

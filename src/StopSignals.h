@@ -3,7 +3,8 @@
 // default action, so that a second one ends the process at once. Loops ask received() once a
 // pass and end through their normal shut-down, returning exitStatus(): 128 + the signal's number,
 // what a shell reports for a process ended by that signal (130 INT, 143 TERM, 129 HUP).
-// Installed by each program's main before SDL starts; SDL's own handlers are kept off them.
+// Installed by each program's main before SDL starts; SDL's own handlers are kept off them. A
+// signal that was ignored when the process started (nohup) stays ignored.
 // Starts no thread. Usage:
 //     StopSignals::install();
 //     while (!StopSignals::received()) { ... }
