@@ -28,8 +28,7 @@ int main(int argc, char** argv) {
     core->setDemoMusic("data/ogg.ogg.ogg.ogg");
     core->initDemo();
     if (core->getScreenPointer() == nullptr) {
-        rzFatal() << "No display to show the demo on: run it under xvfb-run or set DISPLAY"
-                  << endl;
+        rzFatal() << "No display to show the demo on: run it under xvfb-run or set DISPLAY" << endl;
         core->deinit();
         return noWindowStatus;
     }

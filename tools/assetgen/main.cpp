@@ -37,10 +37,11 @@ bool writePicture(const std::string& directory, const PictureFile& picture) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const char* const usage = "usage: tirv-assetgen OUTPUT-DIRECTORY\n"
-                              "Writes every picture, font atlas and the music of the TIRV demo into\n"
-                              "the directory (the repository's data/ is made with\n"
-                              "`tirv-assetgen data`). The same bytes on every run.\n";
+    const char* const usage =
+        "usage: tirv-assetgen OUTPUT-DIRECTORY\n"
+        "Writes every picture, font atlas and the music of the TIRV demo into\n"
+        "the directory (the repository's data/ is made with\n"
+        "`tirv-assetgen data`). The same bytes on every run.\n";
     const std::string argument = argc > 1 ? argv[1] : "";
     if (argc == 2 && (argument == "--help" || argument == "-h")) {
         std::fputs(usage, stdout);

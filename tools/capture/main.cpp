@@ -66,8 +66,7 @@ void abandonAtDisplayLoss() {
     if (activeWriter == nullptr)
         return;
     const std::string left = activeWriter->abandon();
-    std::fprintf(stderr, "tirv-capture: the display was lost: capture stopped; %s\n",
-                 left.c_str());
+    std::fprintf(stderr, "tirv-capture: the display was lost: capture stopped; %s\n", left.c_str());
 }
 
 // Why the capture stops early, or "" to go on: a stop signal or the window closed.
@@ -76,8 +75,7 @@ std::string stopReason();
 // Ends a capture stopped by stopReason(), clearing the progress bar first.
 int stopped(Progress& progress, const std::string& reason, const std::string& left) {
     progress.abandon();
-    std::fprintf(stderr, "tirv-capture: %s: capture stopped; %s\n", reason.c_str(),
-                 left.c_str());
+    std::fprintf(stderr, "tirv-capture: %s: capture stopped; %s\n", reason.c_str(), left.c_str());
     return StopSignals::received() ? StopSignals::exitStatus() : 1;
 }
 
@@ -215,8 +213,9 @@ int captureFrames(const CaptureOptions& options, FrameWriter& writer, uint64_t s
         }
         const std::string reason = stopReason();
         if (!reason.empty())
-            return stopped(progress, reason + " after " + std::to_string(i + 1) + " of " +
-                                         std::to_string(count) + " frames",
+            return stopped(progress,
+                           reason + " after " + std::to_string(i + 1) + " of " +
+                               std::to_string(count) + " frames",
                            writer.abandon() + "; " + wavPath + " holds the soundtrack of all " +
                                std::to_string(count) + " frames");
         progress.frameDone();
