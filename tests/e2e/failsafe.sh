@@ -30,7 +30,7 @@ ms_since() { echo $((($(now_ns) - $1) / 1000000)); }
 
 # Background jobs of a script start with SIGINT ignored (and the programs keep an ignored signal
 # ignored, as nohup wants): the signal tests start them with the default actions.
-defaults=(env --default-signal=INT,TERM,HUP)
+defaults=(env '--default-signal=INT,TERM,HUP')
 
 # bounded <seconds> <log> <command...>: runs the command with its standard error in <log> and
 # standard output in <log>.out; sets $status and $elapsed (ms). Past the limit it is killed
@@ -239,17 +239,20 @@ argument_cases=(
 for row in "${argument_cases[@]}"; do
     IFS='|' read -r want text command <<<"$row"
     read -r -a words <<<"$command"
-    (cd "$work/args" && DISPLAY= timeout 10 "${words[@]}" >out.txt 2>err.txt)
+    (cd "$work/args" && DISPLAY="" timeout 10 "${words[@]}" >out.txt 2>err.txt)
     got=$?
     [[ "$got" == "$want" ]] || e2e_fail "$command: exit status $got, expected $want"
     grep -qF -- "$text" "$work/args/out.txt" "$work/args/err.txt" ||
         e2e_fail "$command: says nothing like \"$text\""
-    leftovers=$(ls -A "$work/args" | grep -v -x -e out.txt -e err.txt)
-    [[ -z "$leftovers" ]] || e2e_fail "$command: wrote $leftovers"
+    for written in "$work/args"/* "$work/args"/.[!.]*; do
+        [[ -e "$written" && "$written" != */out.txt && "$written" != */err.txt ]] &&
+            e2e_fail "$command: wrote $written"
+    done
     rm -f "$work/args/out.txt" "$work/args/err.txt"
 done
 
 printf '%s\n' "exit times:" "${figures[@]/#/  }"
+# shellcheck disable=SC2317 # called by e2e_finish
 show_logs() {
     for file in "$work"/*.log; do
         echo "--- $file"

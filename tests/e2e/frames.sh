@@ -50,7 +50,8 @@ run_pass() {
             cp "$picture" "$golden/frame_$position.png"
         else
             "$build/tirv-frametool" compare-source "$picture" "$golden/frame_$position.png" \
-                "$((limit + scaled_allowance))" "$scaled_factor" ||
+                "$((limit + scaled_allowance))" \
+                "$((factor > scaled_factor ? factor : scaled_factor))" ||
                 e2e_fail "$pass, $position ms differs from its golden frame"
         fi
     done
@@ -80,6 +81,7 @@ else
 fi
 e2e_xserver_stop
 
+# shellcheck disable=SC2317 # called by e2e_finish
 keep_screenshots() {
     tail -n 20 "$work/tirv.log"
     mkdir -p "${TMPDIR:-/tmp}/tirv-frames" && cp "$work"/*.png "${TMPDIR:-/tmp}/tirv-frames/"
