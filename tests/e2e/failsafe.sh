@@ -113,7 +113,7 @@ signal_case() {
     local marker='^Scene::init()$'
     [[ "$when" == loading ]] && marker='^Loading "data/'
     for _ in $(seq 2000); do
-        grep -q "$marker" "$log" && break
+        grep -qs "$marker" "$log" && break
         sleep 0.01
     done
     [[ "$when" == play ]] && sleep 0.3
@@ -162,7 +162,7 @@ capture_case() {
     "${defaults[@]}" "$build/tirv-capture" --out "$out" --format "$format" --size 160x120 \
         --fps 25 2>"$log" >"$log.out" &
     pid=$!
-    e2e_wait_until 30 grep -q '^Scene::init()$' "$log"
+    e2e_wait_until 30 grep -qs '^Scene::init()$' "$log"
     sleep 0.5
     kill -INT "$pid"
     e2e_wait_exit 10 || e2e_stop
@@ -189,6 +189,28 @@ capture_case() {
 }
 capture_case png
 capture_case y4m
+
+# With --video an interrupted capture leaves no video that looks finished. A stand-in ffmpeg
+# copies the frame stream into the output file, as a real one would fill it.
+mkdir -p "$work/fakebin"
+cat >"$work/fakebin/ffmpeg" <<'FAKE'
+#!/bin/sh
+for last in "$@"; do :; done
+cat >"$last"
+FAKE
+chmod +x "$work/fakebin/ffmpeg"
+log="$work/capture-video.log"
+PATH="$work/fakebin:$PATH" "${defaults[@]}" "$build/tirv-capture" --out "$work/capture-video" \
+    --size 160x120 --fps 25 --video "$work/capture-video/demo.mp4" 2>"$log" >"$log.out" &
+pid=$!
+e2e_wait_until 30 test -s "$work/capture-video/demo.mp4"
+sleep 0.5
+kill -INT "$pid"
+e2e_wait_exit 10 || e2e_stop
+[[ "$status" == 130 ]] || e2e_fail "capture (video) SIGINT: exit status $status"
+[[ -e "$work/capture-video/demo.mp4" ]] && e2e_fail "capture (video): the unfinished video is left"
+expect_log "$log" "capture (video) SIGINT" 'tirv-capture: interrupted by SIGINT after' \
+    'the unfinished video'
 
 # 3. The X connection lost during play.
 # lost_case <wm|""> <client|server>
