@@ -5,12 +5,16 @@
 // Keys: V pass resolution, F full screen, P screenshot to "tirv-showcase.png" in the working
 // directory, Escape or closing the window quits (status 0).
 // Run it from the repository root: it reads data/font.png and data/bitmapfont.png.
+// Takes no arguments but --help. Exit status: 0 quit, 2 bad command line, 3 no display,
+// 4 the display was lost, 128 + n after signal n (SIGINT, SIGTERM, SIGHUP).
 #include "Bitmapfont.h"
 #include "Core.h"
 #include "Debug.h"
 #include "Scene.h"
 #include "SineScroller.h"
+#include "StopSignals.h"
 #include "Variform.h"
+#include "XConnection.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -26,6 +30,33 @@ const int screenWidth = 640;
 const int screenHeight = 480;
 const int passDivisors[] = {1, 2, 4, 8};
 const char* screenshotPath = "tirv-showcase.png";
+const int noWindowStatus = 3;
+
+const char* const usage =
+    "usage: tirv-showcase [--help]\n"
+    "Shows the TIRV effects toolkit in a 640x480 window: copper bars, bitmap-font text, a sine\n"
+    "scroller and a render-to-texture pass. Run it from the repository root (it reads data/);\n"
+    "it needs an X display (or xvfb-run).\n"
+    "Keys: V pass resolution, F full screen, P screenshot to tirv-showcase.png, Escape quits.\n"
+    "Exit status: 0 quit, 2 bad command line, 3 no display, 4 the display was lost,\n"
+    "128 + n after signal n (SIGINT, SIGTERM, SIGHUP).\n";
+
+// 0 to go on, -1 after --help, 2 after an argument it does not know (nothing else done).
+int answerArguments(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument != "--help" && argument != "-h") {
+            std::fprintf(stderr,
+                         "tirv-showcase: unknown argument '%s'\nTry 'tirv-showcase --help'.\n",
+                         argv[i]);
+            return 2;
+        }
+    }
+    if (argc == 1)
+        return 0;
+    std::fputs(usage, stdout);
+    return -1;
+}
 
 // Horizontal bars fading from black to a bright centre and back, bobbing on sine waves. Drawn
 // untextured without blending under a y-up 640 x 480 projection; restores what it changes.
@@ -116,8 +147,10 @@ void saveScreenshot(const char* path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
+    const int answered = answerArguments(argc, argv);
+    if (answered != 0)
+        return answered < 0 ? 0 : answered;
+    StopSignals::install();
 
     // Initialisation: the engine's window without music, then the three effects.
     Core* core = Core::getInstance();
@@ -126,6 +159,13 @@ int main(int argc, char** argv) {
     core->setDemoBpp(16);
     core->setDemoFullscreen(false);
     core->initDemo();
+    if (core->getScreenPointer() == nullptr) {
+        std::fputs("tirv-showcase: no window could be opened (no display): run it under "
+                   "xvfb-run or set DISPLAY\n",
+                   stderr);
+        core->deinit();
+        return noWindowStatus;
+    }
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 
     // The atlas holds ASCII 32 to 95 in cell order.
@@ -155,6 +195,10 @@ int main(int argc, char** argv) {
     // Main loop.
     bool running = true;
     while (running) {
+        if (StopSignals::received()) {
+            rzDebug() << StopSignals::receivedName() << " received. Exiting..." << endl;
+            break;
+        }
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT)
@@ -167,6 +211,7 @@ int main(int argc, char** argv) {
                 break;
             case SDLK_f:
                 SDL_WM_ToggleFullScreen(core->getScreenPointer());
+                XConnection::fitFullScreen();
                 break;
             case SDLK_v:
                 divisorIndex = (divisorIndex + 1) % 4;
@@ -223,5 +268,5 @@ int main(int argc, char** argv) {
     delete smallFont;
     delete font;
     core->deinit();
-    return 0;
+    return StopSignals::received() ? StopSignals::exitStatus() : 0;
 }

@@ -2,6 +2,7 @@
 # Runs every test headless: a virtual X display, Mesa's software renderer, SDL's dummy audio.
 # First the normal build (unit, context and end-to-end tests), then the unit and context tests
 # again in the sanitized build (AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer),
+# with the sanitized demo itself played and ended with Escape,
 # last a bounded fuzzing pass (30 s per target, with every kept finding replayed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +21,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A test may run twice: under load LeakSanitizer's own tracer now and then crashes at exit
 # ("Tracer caught signal 11") after the test has passed. A real report repeats on the rerun.
 xvfb-run -a -s "$display" ctest --test-dir "$asan_build" --output-on-failure -j2 -E '^e2e_' \
+    --repeat until-pass:2
+# Of the end-to-end runs only this one: the sanitized demo itself, ended with Escape.
+xvfb-run -a -s "$display" ctest --test-dir "$asan_build" --output-on-failure -R '^e2e_sanitized$' \
     --repeat until-pass:2
 
 echo "== fuzzing (30 s per target)"

@@ -5,9 +5,9 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
-    libsdl1.2-compat-dev libgl-dev libglu1-mesa-dev libpng-dev libvorbis-dev
+    libsdl1.2-compat-dev libx11-dev libgl-dev libglu1-mesa-dev libpng-dev libvorbis-dev
     libgtest-dev
-    xvfb xauth xdotool x11-apps libgl1-mesa-dri
+    xvfb xauth xdotool x11-apps x11-utils openbox libgl1-mesa-dri
     clang libclang-rt-14-dev valgrind
 )
 

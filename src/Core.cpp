@@ -5,6 +5,7 @@
 #include "SDLWindow.h"
 #include "Scenehandler.h"
 #include "Timer.h"
+#include "XConnection.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -38,6 +39,7 @@ void Core::setDemoMusic(std::string fileName, bool offline) {
 void Core::initDemo() {
     rzDebug() << "initDemo()" << endl;
     window = new SDLWindow(demoName.c_str(), demoResX, demoResY, demoBpp, demoFullscreen);
+    XConnection::addLossHook(releaseSound);
 
     glClearColor(0.0f, 0.0f, 0.2f, 0.0f);
     glViewport(0, 0, demoResX, demoResY);
@@ -59,6 +61,7 @@ int Core::run() {
 }
 
 void Core::deinit() {
+    rzDebug() << "deinit()" << endl;
     delete sceneHandler;
     sceneHandler = nullptr;
     // The sound layer closes before SDL is shut down with the window.
@@ -68,15 +71,26 @@ void Core::deinit() {
     window = nullptr;
     delete timer;
     timer = nullptr;
+    rzDebug() << "Sound device and window released" << endl;
 }
 
 void Core::releaseAtExit() {
     if (pinstance == nullptr)
         return;
-    delete pinstance->music;
-    pinstance->music = nullptr;
+    releaseSound();
+    // SDL's shut-down would wait forever on a broken display connection.
+    if (XConnection::lost())
+        return;
     delete pinstance->window;
     pinstance->window = nullptr;
+}
+
+void Core::releaseSound() {
+    if (pinstance == nullptr || pinstance->music == nullptr)
+        return;
+    delete pinstance->music;
+    pinstance->music = nullptr;
+    rzDebug() << "Sound device released" << endl;
 }
 
 SDL_Surface* Core::getScreenPointer() {

@@ -31,11 +31,13 @@ public:
     // Opens the music stream; only the first call does anything. Offline music opens no audio
     // device and keeps still at the position last set by seek (frame-exact capture).
     void setDemoMusic(std::string fileName, bool offline = false);
-    // Opens the window and sets the initial OpenGL state. Leaves model-view current.
+    // Opens the window and sets the initial OpenGL state. Leaves model-view current. Without a
+    // window (no display: getScreenPointer() stays null) the caller should end the run.
     void initDemo();
     // The scene handler's main loop; its result is the process exit status.
     int run();
-    // Frees the scene handler, the music, the window and the timer, in that order.
+    // Frees the scene handler, the music, the window and the timer, in that order, between the
+    // log lines "deinit()" and "Sound device and window released".
     // The instance must not be used afterwards.
     void deinit();
 
@@ -50,6 +52,9 @@ private:
     // Registered with atexit by the first getInstance: closes the sound device and shuts SDL
     // down when the process ends without deinit. Does nothing after deinit.
     static void releaseAtExit();
+    // Closes the music and with it the sound device; also run when the display is lost
+    // (XConnection), where nothing may touch the window.
+    static void releaseSound();
 
     static Core* pinstance;
 

@@ -4,7 +4,9 @@
 #include "Debug.h"
 #include "Music.h"
 #include "Scene.h"
+#include "StopSignals.h"
 #include "Timer.h"
+#include "XConnection.h"
 
 #include <GL/gl.h>
 
@@ -45,6 +47,10 @@ int Scenehandler::run() {
     timer->restart();
 
     for (;;) {
+        if (StopSignals::received()) {
+            rzDebug() << StopSignals::receivedName() << " received. Exiting..." << endl;
+            return StopSignals::exitStatus();
+        }
         if (SDL_PollEvent(&event)) {
             if (handleEvent())
                 return 0;
@@ -72,6 +78,7 @@ bool Scenehandler::handleEvent() {
         break;
     case SDLK_f:
         SDL_WM_ToggleFullScreen(Core::getInstance()->getScreenPointer());
+        XConnection::fitFullScreen();
         break;
     case SDLK_UP:
         stepForward(1000);

@@ -19,7 +19,8 @@ public:
     // Among equal start times the scene added last comes first.
     void addScene(unsigned startTime, unsigned duration, Scene* scene);
 
-    // Runs until Escape or window close (returns 0); returns 1 at once for an empty list.
+    // Runs until Escape or window close (returns 0) or a stop signal (returns 128 + its number,
+    // see StopSignals); returns 1 at once for an empty list.
     // Needs Core's timer, music and window.
     int run();
 

@@ -1,6 +1,7 @@
 // tirv-assetgen: writes every picture and the music of the demo into the directory given as
 // the only argument (the repository's data/ is made with `tirv-assetgen data`).
-// The output is the same, byte for byte, on every run.
+// The output is the same, byte for byte, on every run. Exit status: 0 written (or --help),
+// 1 a file could not be written, 2 bad command line (nothing written).
 #include "Canvas.h"
 #include "FontAtlases.h"
 #include "OggEncoder.h"
@@ -36,11 +37,24 @@ bool writePicture(const std::string& directory, const PictureFile& picture) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output directory>\n", argv[0]);
+    const char* const usage =
+        "usage: tirv-assetgen OUTPUT-DIRECTORY\n"
+        "Writes every picture, font atlas and the music of the TIRV demo into\n"
+        "the directory (the repository's data/ is made with\n"
+        "`tirv-assetgen data`). The same bytes on every run.\n";
+    const std::string argument = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (argument == "--help" || argument == "-h")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    // A directory name never starts with a dash here: such an argument is an unknown option.
+    if (argc != 2 || argument.empty() || argument[0] == '-') {
+        if (argc > 1 && argument[0] == '-')
+            std::fprintf(stderr, "tirv-assetgen: unknown option '%s'\n", argv[1]);
+        std::fprintf(stderr, "%sTry 'tirv-assetgen --help'.\n", usage);
         return 2;
     }
-    const std::string directory = argv[1];
+    const std::string directory = argument;
     const PictureFile pictures[] = {
         {"mormora_di_har_pikk.png", pictures::staticNoise, true},
         {"tv.png", pictures::television, false},

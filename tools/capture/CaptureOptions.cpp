@@ -76,7 +76,10 @@ const char* CaptureOptions::usage() {
            "\n"
            "The soundtrack is DIR/capture.wav: 16-bit stereo 44100 Hz PCM, frames * 44100 / fps\n"
            "sample frames (rounded), starting at the first frame's position.\n"
-           "Exit status: 0 done, 1 the capture failed, 2 bad command line.\n";
+           "Exit status: 0 done, 1 the capture failed (or the window was closed), 2 bad\n"
+           "command line, 4 the display was lost, 128 + n after signal n (SIGINT, SIGTERM,\n"
+           "SIGHUP). A stopped capture says what it leaves: whole frames, a WAV whose header\n"
+           "matches its data, no unfinished video.\n";
 }
 
 bool CaptureOptions::parse(int argc, char** argv, std::string& error) {

@@ -146,14 +146,47 @@ bool FrameWriter::writeY4mFrame(const RgbImage& frame) {
 
 bool FrameWriter::write(int64_t frameNumber, const RgbImage& frame) {
     if (kind == Kind::Png) {
-        const std::string path = pngFolder + "/" + pngName(frameNumber);
-        if (!frame.writePng(path, true))
-            return fail("cannot write " + path);
-        return true;
-    }
-    if (stream == nullptr)
+        const std::string path = pngName(frameNumber);
+        if (!frame.writePng(pngFolder + "/" + path, true)) {
+            // No half-written frame stays behind.
+            std::remove((pngFolder + "/" + path).c_str());
+            return fail("cannot write " + pngFolder + "/" + path);
+        }
+    } else if (stream == nullptr) {
         return fail("no frame output is open");
-    return writeY4mFrame(frame);
+    } else if (!writeY4mFrame(frame)) {
+        return false;
+    }
+    if (firstFrame < 0)
+        firstFrame = frameNumber;
+    ++framesWritten;
+    return true;
+}
+
+std::string FrameWriter::abandon() {
+    std::string left;
+    const std::string range = framesWritten == 0
+                                  ? std::string("no frame")
+                                  : "frames " + std::to_string(firstFrame) + " to " +
+                                        std::to_string(firstFrame + framesWritten - 1);
+    if (kind == Kind::Video) {
+        kill(ffmpeg, SIGKILL);
+        int status = 0;
+        waitpid(ffmpeg, &status, 0);
+        ffmpeg = -1;
+        std::fclose(stream);
+        stream = nullptr;
+        std::remove(target.c_str());
+        left = "the unfinished video " + target + " was removed";
+    } else if (kind == Kind::Y4m) {
+        std::fclose(stream);
+        stream = nullptr;
+        left = target + " holds " + range + ", each whole";
+    } else if (kind == Kind::Png) {
+        left = pngFolder + " holds " + range + ", each a whole file";
+    }
+    kind = Kind::None;
+    return left;
 }
 
 bool FrameWriter::close() {
@@ -172,7 +205,8 @@ bool FrameWriter::close() {
             ok = false;
             errorText = "ffmpeg failed (exit status " +
                         std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
-                        "); see its message above";
+                        "); see its message above; " + target + " was removed";
+            std::remove(target.c_str());
         }
     }
     kind = Kind::None;

@@ -27,6 +27,11 @@ public:
     // frameNumber names the PNG file; the streams just take frames in order.
     bool write(int64_t frameNumber, const RgbImage& frame);
     bool close();
+    // Ends an interrupted capture: frame files and a Y4M stream keep the whole frames written so
+    // far; a video is not finished (ffmpeg is killed before it can write its index) and its
+    // file is removed, so nothing looks complete that is not. Returns what is left, for the
+    // message. Also safe when the display is lost (touches nothing of it).
+    std::string abandon();
 
     const std::string& error() const { return errorText; }
     // Where the frames went, for the summary.
@@ -50,5 +55,7 @@ private:
     std::FILE* stream = nullptr;
     pid_t ffmpeg = -1;
     std::string errorText;
+    int64_t framesWritten = 0;
+    int64_t firstFrame = -1;
     std::vector<uint8_t> planes; // one Y4M frame: Y, then Cb, then Cr
 };

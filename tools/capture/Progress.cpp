@@ -45,6 +45,12 @@ void Progress::draw() {
     std::fflush(stdout);
 }
 
+void Progress::abandon() {
+    if (terminal)
+        std::printf("\r%*s\r", barWidth + 60, "");
+    std::fflush(stdout);
+}
+
 void Progress::finish(const std::string& summary) {
     if (terminal)
         std::printf("\r%*s\r", barWidth + 60, "");

@@ -14,6 +14,8 @@ public:
     void frameDone();
     // Clears the bar and prints the summary line, with the run's rate appended.
     void finish(const std::string& summary);
+    // Clears the bar, so that what follows (a message, the shell's prompt) starts a clean line.
+    void abandon();
 
     double elapsedSeconds() const;
     double framesPerSecond() const;

@@ -4,7 +4,10 @@
 // Each frame is drawn as the main loop draws it, read back before the swap and written out; the
 // soundtrack for exactly those frames comes from the same decoder as a WAV file. It stops at the
 // last frame the demo draws (32.000 s), so the scene never ends the process. Exit status 0 done,
-// 1 the capture failed, 2 bad command line; engine log lines still go to standard error.
+// 1 the capture failed (or the window was closed), 2 bad command line, 4 the display was lost,
+// 128 + n after signal n (SIGINT, SIGTERM, SIGHUP); engine log lines still go to standard error.
+// A stopped capture says why and what it leaves: whole frame files, a WAV whose header matches
+// its data, and no unfinished video.
 #include "CaptureOptions.h"
 #include "FrameWriter.h"
 #include "Progress.h"
@@ -14,8 +17,10 @@
 #include "Debug.h"
 #include "Music.h"
 #include "SoundSystem.h"
+#include "StopSignals.h"
 #include "TestScene.h"
 #include "WavWriter.h"
+#include "XConnection.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -48,9 +53,30 @@ const uint8_t sheetBackground = 32;
 // Kept reachable until the process ends, like the demo's own scene, which is never deleted.
 TestScene* scene = nullptr;
 
+// The frame output while frames are captured: a lost display must not leave a video behind
+// that looks finished.
+FrameWriter* activeWriter = nullptr;
+
 int failure(const std::string& text) {
     std::fprintf(stderr, "tirv-capture: %s\n", text.c_str());
     return 1;
+}
+
+void abandonAtDisplayLoss() {
+    if (activeWriter == nullptr)
+        return;
+    const std::string left = activeWriter->abandon();
+    std::fprintf(stderr, "tirv-capture: the display was lost: capture stopped; %s\n", left.c_str());
+}
+
+// Why the capture stops early, or "" to go on: a stop signal or the window closed.
+std::string stopReason();
+
+// Ends a capture stopped by stopReason(), clearing the progress bar first.
+int stopped(Progress& progress, const std::string& reason, const std::string& left) {
+    progress.abandon();
+    std::fprintf(stderr, "tirv-capture: %s: capture stopped; %s\n", reason.c_str(), left.c_str());
+    return StopSignals::received() ? StopSignals::exitStatus() : 1;
 }
 
 // The soundtrack of frames first .. first + count - 1: it starts at the first frame's position
@@ -74,7 +100,7 @@ bool writeSoundtrack(const CaptureOptions& options, const std::string& path, uin
     }
     const uint64_t total = options.soundFrames(options.frameCount());
     std::vector<int16_t> chunk(2 * 4096);
-    for (uint64_t done = 0; done < total;) {
+    for (uint64_t done = 0; done < total && !StopSignals::received();) {
         const int frames = static_cast<int>(std::min<uint64_t>(total - done, 4096));
         sound.mixOffline(chunk.data(), frames);
         if (!wav.write(chunk.data(), static_cast<size_t>(frames))) {
@@ -117,7 +143,8 @@ bool startEngine(const CaptureOptions& options, std::string& error) {
     core->setDemoMusic(musicFile, true);
     core->initDemo();
     if (core->getScreenPointer() == nullptr) {
-        error = "no OpenGL window (is there an X display? try xvfb-run)";
+        error = "no OpenGL window could be opened (no display): run it under xvfb-run or set "
+                "DISPLAY";
         return false;
     }
     keepGlDriverMapped();
@@ -160,6 +187,14 @@ bool windowClosed() {
     return false;
 }
 
+std::string stopReason() {
+    if (StopSignals::received())
+        return std::string("interrupted by ") + StopSignals::receivedName();
+    if (windowClosed())
+        return "the window was closed";
+    return "";
+}
+
 int captureFrames(const CaptureOptions& options, FrameWriter& writer, uint64_t soundFrames,
                   const std::string& wavPath) {
     const int64_t first = options.firstFrame();
@@ -171,10 +206,18 @@ int captureFrames(const CaptureOptions& options, FrameWriter& writer, uint64_t s
     std::srand(1);
     for (int64_t i = 0; i < count; ++i) {
         drawFrame(options.positionMs(first + i), i == 0, frame);
-        if (!writer.write(first + i, frame))
-            return failure(writer.error());
-        if (windowClosed())
-            return failure("the window was closed: capture stopped");
+        if (!writer.write(first + i, frame)) {
+            progress.abandon();
+            const std::string error = writer.error();
+            return failure(error + ": capture stopped; " + writer.abandon());
+        }
+        const std::string reason = stopReason();
+        if (!reason.empty())
+            return stopped(progress,
+                           reason + " after " + std::to_string(i + 1) + " of " +
+                               std::to_string(count) + " frames",
+                           writer.abandon() + "; " + wavPath + " holds the soundtrack of all " +
+                               std::to_string(count) + " frames");
         progress.frameDone();
     }
     if (!writer.close())
@@ -207,8 +250,11 @@ int captureContactSheet(const CaptureOptions& options) {
         sheet.paste(frame.scaled(sheetThumbWidth, thumbHeight),
                     sheetGap + column * (sheetThumbWidth + sheetGap),
                     sheetGap + row * (thumbHeight + sheetGap));
-        if (windowClosed())
-            return failure("the window was closed: capture stopped");
+        const std::string reason = stopReason();
+        if (!reason.empty()) {
+            std::remove(options.contactSheet.c_str());
+            return stopped(progress, reason, "no contact sheet was written");
+        }
         progress.frameDone();
     }
     if (!sheet.writePng(options.contactSheet, false))
@@ -255,6 +301,7 @@ int main(int argc, char** argv) {
         std::fputs(CaptureOptions::usage(), stdout);
         return 0;
     }
+    StopSignals::install();
     if (!prepareOutput(options, error))
         return failure(error);
 
@@ -262,9 +309,20 @@ int main(int argc, char** argv) {
     uint64_t soundFrames = 0;
     if (options.contactSheet.empty() && !writeSoundtrack(options, wavPath, soundFrames, error))
         return failure(error);
+    if (StopSignals::received()) {
+        std::fprintf(stderr,
+                     "tirv-capture: interrupted by %s while writing the soundtrack: capture "
+                     "stopped; %s holds %llu sample frames, its header matching\n",
+                     StopSignals::receivedName(), wavPath.c_str(),
+                     static_cast<unsigned long long>(soundFrames));
+        return StopSignals::exitStatus();
+    }
 
-    if (!startEngine(options, error))
+    if (!startEngine(options, error)) {
+        Core::getInstance()->deinit();
         return failure(error);
+    }
+    XConnection::addLossHook(abandonAtDisplayLoss);
     int status = 0;
     if (!options.contactSheet.empty()) {
         status = captureContactSheet(options);
@@ -279,8 +337,10 @@ int main(int argc, char** argv) {
                                         options.height, options.fps);
         else
             opened = writer.openPngFolder(options.outDir);
+        activeWriter = &writer;
         status =
             opened ? captureFrames(options, writer, soundFrames, wavPath) : failure(writer.error());
+        activeWriter = nullptr;
     }
     Core::getInstance()->deinit();
     return status;

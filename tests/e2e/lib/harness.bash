@@ -29,10 +29,12 @@ e2e_abort() {
     exit 1
 }
 
-# Removes the scratch directory and kills a binary still running.
+# Removes the scratch directory and kills a binary still running, then the window manager and
+# the X server of e2e_xserver.
 e2e_cleanup() {
     rm -rf "$work"
     [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null
+    e2e_xserver_stop
 }
 
 # Makes the scratch directory $work and cleans up on exit.
@@ -114,4 +116,46 @@ e2e_finish() {
     fi
     echo "$message"
     exit 0
+}
+
+# e2e_xserver <WxH> [wm] [cookie]: starts a private Xvfb of that screen size on a free display
+# and points DISPLAY at it; with "wm" also starts openbox on it and waits for it to announce
+# itself. With "cookie" the server admits only clients with a cookie nobody has (it refuses the
+# programs under test). Needs $work. Stopped by e2e_xserver_stop and on exit.
+e2e_xserver() {
+    local size=$1 wm=${2:-} cookie=${3:-}
+    local auth=()
+    if [[ -n "$cookie" ]]; then
+        xauth -f "$work/xvfb.auth" add :0 . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" 2>/dev/null
+        auth=(-auth "$work/xvfb.auth")
+    fi
+    rm -f "$work/xvfb.display"
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "${auth[@]}" 3>"$work/xvfb.display" \
+        >/dev/null 2>&1 &
+    e2e_xvfb_pid=$!
+    e2e_wait_until 10 test -s "$work/xvfb.display" || return 1
+    export DISPLAY=":$(cat "$work/xvfb.display")"
+    [[ "$wm" == wm ]] || return 0
+    openbox >/dev/null 2>&1 &
+    e2e_wm_pid=$!
+    e2e_wait_until 10 e2e_wm_announced
+}
+
+# Whether a window manager has announced itself on the display (as SDL looks for one).
+e2e_wm_announced() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+# Stops the window manager and the X server of e2e_xserver, if they still run.
+e2e_xserver_stop() {
+    if [[ -n "${e2e_wm_pid:-}" ]]; then
+        kill "$e2e_wm_pid" 2>/dev/null
+        wait "$e2e_wm_pid" 2>/dev/null
+        e2e_wm_pid=
+    fi
+    if [[ -n "${e2e_xvfb_pid:-}" ]]; then
+        kill "$e2e_xvfb_pid" 2>/dev/null
+        wait "$e2e_xvfb_pid" 2>/dev/null
+        e2e_xvfb_pid=
+    fi
 }
