@@ -29,15 +29,16 @@ uint32_t bigEndian32(const unsigned char* bytes) {
            uint32_t(bytes[3]);
 }
 
-// What the chunk list before the image data says, read from the chunk headers alone.
+// What the chunks before the image data say, read from their headers and the gAMA value.
 struct ChunkScan {
     bool isPng = false;
-    bool hasGamma = false;
+    double gamma = 0; // the first gAMA chunk's value; 0 without one, or with one out of range
 };
 
 // libpng 1.6 reports the gamma that an sRGB chunk implies through png_get_gAMA (and
-// png_get_valid) as if the file had a gAMA chunk; only a real gAMA chunk asks for correction here.
-// Reads the signature and the chunk headers up to the image data, then rewinds the file.
+// png_get_valid) as if the file had a gAMA chunk, and prefers it to a gAMA chunk that disagrees.
+// Here only a gAMA chunk asks for correction, with its own value. Reads the signature and the
+// chunk headers up to the image data, then rewinds the file.
 ChunkScan scanChunks(FILE* file) {
     ChunkScan scan;
     unsigned char header[8];
@@ -45,8 +46,14 @@ ChunkScan scanChunks(FILE* file) {
         scan.isPng = png_sig_cmp(header, 0, sizeof header) == 0;
     while (scan.isPng && fread(header, 1, sizeof header, file) == sizeof header) {
         const uint32_t length = bigEndian32(header);
+        unsigned char value[4];
         if (memcmp(header + 4, "gAMA", 4) == 0) {
-            scan.hasGamma = true;
+            // libpng's own range for a gamma it accepts (1.6e-4 to 6250).
+            const uint32_t stated = length == 4 && fread(value, 1, 4, file) == 4
+                                        ? bigEndian32(value)
+                                        : 0;
+            if (stated >= 16 && stated <= 625000000u)
+                scan.gamma = stated / 100000.0;
             break;
         }
         // A length beyond PNG's 2^31 - 1 is damage; libpng reports it when it reads that far.
@@ -74,7 +81,7 @@ PNGImage::PNGImage(const char* path, uint32_t maxSide) {
         return;
     }
     const ChunkScan chunks = scanChunks(file);
-    const volatile bool hasGammaChunk = chunks.hasGamma;
+    const volatile double gammaChunk = chunks.gamma;
 
     // No handlers of our own: libpng reports on stderr and longjmps back to the setjmp below.
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -92,7 +99,7 @@ PNGImage::PNGImage(const char* path, uint32_t maxSide) {
     }
 
     // The row table, the cause and the completion flag are the locals assigned after setjmp and
-    // read after a jump back, so they must be volatile (the gamma flag too, or GCC warns). png,
+    // read after a jump back, so they must be volatile (the gamma too, or GCC warns). png,
     // info and file are fixed before setjmp. Nothing below may own a destructor until decoding ends: longjmp would skip it.
     png_bytep* volatile rows = nullptr;
     // What a failure from here on means, for the line that names the file.
@@ -129,10 +136,11 @@ PNGImage::PNGImage(const char* path, uint32_t maxSide) {
         png_set_expand(png);
 
     // Display gamma 1.0: a file that states its gamma in a gAMA chunk is linearised, one that
-    // does not is kept. With sRGB beside gAMA, libpng's reading (sRGB's gamma) wins, as PNG says.
-    double fileGamma = 1.0;
-    if (hasGammaChunk && png_get_gAMA(png, info, &fileGamma))
-        png_set_gamma(png, 1.0, fileGamma);
+    // does not (sRGB or iCCP alone included) is kept. png_get_gAMA still has to report a gamma:
+    // libpng drops a gAMA chunk it finds damaged or out of place.
+    double reportedGamma = 0;
+    if (gammaChunk > 0 && png_get_gAMA(png, info, &reportedGamma))
+        png_set_gamma(png, 1.0, gammaChunk);
     else
         png_set_gamma(png, 1.0, 1.0);
 
