@@ -140,14 +140,18 @@ int writePng(const std::string& path, const Image& image) {
         std::cerr << "cannot write " << path << ": " << std::strerror(errno) << "\n";
         return 2;
     }
+    errno = 0;
     const bool encoded = png_image_write_to_stdio(&png, file, 0, image.rgb.data(), 0, nullptr);
-    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
-    const int flushError = errno;
+    const bool flushed = encoded && std::fflush(file) == 0 && !std::ferror(file);
+    // The first failing write's errno, which fclose may overwrite.
+    const int writeError = errno;
     const bool closed = std::fclose(file) == 0;
     if (encoded && flushed && closed)
         return 0;
+    const bool failedWrite = writeError != 0 || (flushed && !closed);
     std::cerr << "cannot write " << path << ": "
-              << (!encoded ? png.message : std::strerror(flushed ? errno : flushError)) << "\n";
+              << (failedWrite ? std::strerror(writeError != 0 ? writeError : errno) : png.message)
+              << "\n";
     struct stat written;
     if (stat(path.c_str(), &written) == 0 && S_ISREG(written.st_mode))
         std::remove(path.c_str());
