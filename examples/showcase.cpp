@@ -18,10 +18,13 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <png.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -114,22 +117,42 @@ void drawScroller(SineScroller* scroller, int scrollX, int phase) {
     glPopAttrib();
 }
 
-// Writes the frame drawn so far (read before the swap) as an RGB PNG, top row first.
+// Reports a screenshot that was not written whole, and removes what there is of it: a truncated
+// PNG must not stay behind looking like a screenshot. Only a regular file is removed (never a
+// device the path may name).
+void screenshotFailed(const char* path, const char* reason) {
+    rzError() << "Could not write screenshot \"" << path << "\": " << reason << endl;
+    struct stat written;
+    if (stat(path, &written) == 0 && S_ISREG(written.st_mode))
+        std::remove(path);
+}
+
+// Writes the frame drawn so far (read before the swap) as an RGB PNG, top row first. "Saved" is
+// logged only once the last byte reached the file: a full disk shows when a buffer is flushed,
+// as late as the close.
 void saveScreenshot(const char* path) {
     std::vector<unsigned char> pixels(screenWidth * screenHeight * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, screenWidth, screenHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     FILE* file = fopen(path, "wb");
     if (file == nullptr) {
-        rzError() << "Could not write screenshot \"" << path << "\"" << endl;
+        screenshotFailed(path, std::strerror(errno));
         return;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        rzError() << "Could not write screenshot \"" << path << "\"" << endl;
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
         png_destroy_write_struct(&png, &info);
         fclose(file);
+        screenshotFailed(path, "out of memory");
+        return;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        // libpng's default writer fails on a short fwrite; errno tells why.
+        const int writeError = errno;
+        png_destroy_write_struct(&png, &info);
+        fclose(file);
+        screenshotFailed(path, std::strerror(writeError));
         return;
     }
     png_init_io(png, file);
@@ -140,7 +163,13 @@ void saveScreenshot(const char* path) {
         png_write_row(png, &pixels[row * screenWidth * 3]);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    fclose(file);
+    const bool flushed = fflush(file) == 0 && !ferror(file);
+    const int flushError = errno;
+    const bool closed = fclose(file) == 0;
+    if (!flushed || !closed) {
+        screenshotFailed(path, std::strerror(flushed ? errno : flushError));
+        return;
+    }
     rzDebug() << "Saved screenshot \"" << path << "\"" << endl;
 }
 

@@ -8,21 +8,19 @@
 
 namespace {
 
-// The largest grid coordinate below 1 whose last mantissa bit is even: a step that does not
-// move it (a half-ulp step rounds back to even) would stall the walk before it reaches 1.
-const float lastEvenBelowOne = 0.99999988f;
+// The grid fills the screen it is drawn on, so a cell narrower than a pixel of the widest screen
+// in use (8192 columns: DCI 8K) shows nothing a coarser grid would not. 2^-13 is exact in single precision, and every step from it up moves a grid
+// coordinate below 1, so the walk always ends: at most 8192 x 8192 cells.
+const float smallestStep = 1.0f / 8192.0f;
 
-bool stepAdvancesGrid(float step) {
-    if (!(step > 0.0f)) // also false for NaN
-        return false;
-    float moved = lastEvenBelowOne + step;
-    return moved > lastEvenBelowOne;
+bool stepIsUsable(float step) {
+    return step >= smallestStep; // also false for NaN
 }
 
 } // namespace
 
 void Distort::distortTex(float step, float time, int mode) {
-    if (!stepAdvancesGrid(step)) {
+    if (!stepIsUsable(step)) {
         rzError() << "Distort: step must be greater than 0 and large enough to advance the grid"
                   << endl;
         return;

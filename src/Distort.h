@@ -1,7 +1,8 @@
 // Distort: draws the bound 2D texture over a unit square centred on the origin, cut into a grid
 // whose corners get texture coordinates from a time-dependent mapping (0 sine/cosine warp,
 // 1 random whole-number jitter, 2 identity). A drawing object owned by its caller; it keeps no
-// state and draws nothing, with one error line, for a step that would never finish the grid.
+// state. A step below 1/8192 (more cells across than the widest screen has pixels; 0, negative,
+// NaN or too small to finish the grid among them) draws nothing and logs one error line.
 #pragma once
 
 #include "Scene.h"

@@ -1,14 +1,29 @@
 // PNGImage: one PNG file decoded into a bottom-up pixel buffer that glTexImage2D takes as it is
-// (palettes, small grey depths and tRNS expanded, the file's gamma applied). Short-lived: Texture
-// makes one, uploads the pixels and deletes it. A failed load is logged and leaves no pixels.
+// (palettes, small grey depths and tRNS expanded, the gamma of a gAMA chunk applied; sRGB and
+// iCCP alone leave the samples as stored). Short-lived: Texture makes one, uploads the pixels and
+// deletes it. A failed load is logged and leaves no pixels: a decoding error releases the buffer
+// it had allocated.
+//
+// Pictures are refused from their header, before any pixel buffer exists, when a side is longer
+// than the caller's maxSide (Texture passes GL_MAX_TEXTURE_SIZE; 0 means no such limit) or when the
+// decoded pixels would take more than maxPixelBytes. A refusal is one error line naming the file
+// and the cause:
+//
+//     PNGImage image("big.png", 8192); // "PNG: Refused big.png: 30000x30000 pixels, ..."
+//     if (image.getData() == nullptr) { /* nothing to upload */ }
 #pragma once
 
 #include <GL/gl.h>
+#include <cstddef>
 #include <cstdint>
 
 class PNGImage {
 public:
-    explicit PNGImage(const char* path);
+    // The most one decoded picture may take: 256 MiB, an 8192 x 8192 RGBA picture. The GL driver
+    // keeps a second copy while it uploads, so one load peaks near twice this.
+    static const size_t maxPixelBytes = size_t(256) << 20;
+
+    explicit PNGImage(const char* path, uint32_t maxSide = 0);
     ~PNGImage();
 
     PNGImage(const PNGImage&) = delete;

@@ -61,7 +61,8 @@ void SineScroller::getCharPos(char c, float* s, float* t) {
 }
 
 int SineScroller::tableIndex(int column, int phase) {
-    int index = (column + phase) % tableSize;
+    // Summed in 64 bits: any phase is allowed, and int would overflow near its ends.
+    int index = static_cast<int>((static_cast<long long>(column) + phase) % tableSize);
     if (index < 0)
         index += tableSize;
     return index;
@@ -82,8 +83,9 @@ void SineScroller::drawScroller(int scrollX, int phase) {
     const int slots = slotCount();
     const int halfHeight = charHeight / 2;
     for (int slot = 0; slot < slots; ++slot) {
-        int position = scrollX / charSize + slot;
-        char c = position < textLength ? text[position] : ' ';
+        // Slots before the start of the text (a negative scroll) and past its end show spaces.
+        const int position = scrollX / charSize + slot;
+        const char c = position >= 0 && position < textLength ? text[position] : ' ';
         float s0, t0;
         getCharPos(c, &s0, &t0);
         glBegin(GL_QUAD_STRIP);

@@ -19,8 +19,10 @@ public:
     SineScroller& operator=(const SineScroller&) = delete;
 
     // Draws every visible slot as a quad strip under a y-down projection of its own (0..W, 0..480),
-    // scrolled scrollX pixels into the text, the wave shifted by phase table entries. Sets no
-    // colour; leaves texture 0 bound, both matrices restored and model-view current.
+    // scrolled scrollX pixels into the text, the wave shifted by phase table entries. Any scrollX
+    // is safe: slots before the text (scrollX < 0 puts its start -scrollX pixels to the right) and
+    // past its end draw spaces. Sets no colour; leaves texture 0 bound, both matrices restored and
+    // model-view current.
     void drawScroller(int scrollX, int phase);
     // Left edge (column / 8) and row offset (row / 8) of the character's cell.
     void getCharPos(char c, float* s, float* t);

@@ -25,12 +25,19 @@ void upload(PNGImage& image) {
     glPopClientAttrib();
 }
 
+// The longest side this context takes, or 0 (no limit known) when it reports none.
+uint32_t largestTextureSide() {
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    return side > 0 ? static_cast<uint32_t>(side) : 0;
+}
+
 } // namespace
 
 Texture::Texture(const char* path) {
     id = 0;
     rzDebug() << "Loading \"" << path << "\"" << endl;
-    PNGImage* image = new PNGImage(path);
+    PNGImage* image = new PNGImage(path, largestTextureSide());
 
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
@@ -43,7 +50,15 @@ Texture::Texture(const char* path) {
     // Environment state, not part of the texture object: every construction sets it again.
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 
-    upload(*image);
+    // A refused or failed picture uploads nothing: the name stays, without an image.
+    if (image->getData() != nullptr) {
+        upload(*image);
+        GLint uploadedWidth = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &uploadedWidth);
+        if (uploadedWidth == 0)
+            rzError() << "Texture: OpenGL refused " << path << " (" << image->getWidth() << "x"
+                      << image->getHeight() << " pixels)" << endl;
+    }
     delete image;
 
     glBindTexture(GL_TEXTURE_2D, 0);

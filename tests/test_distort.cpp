@@ -7,6 +7,7 @@
 
 #include <GL/gl.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -172,13 +173,25 @@ TEST_F(DistortGrid, WaveModeUsesTheTimeItIsGiven) {
     EXPECT_NEAR(cells[0].corners[0].t, -0.8372224f, 1e-6);
 }
 
+// Steps that never finish the grid, and steps that would walk more cells across than the widest
+// screen (8192 columns) has pixels: 1e-5 would walk 10^10 cells. Each returns at once, drawing
+// nothing, with one error line.
 TEST_F(DistortGrid, StepThatCannotFinishTheGridIsRejected) {
-    const float steps[] = {0.0f, -0.1f, std::numeric_limits<float>::quiet_NaN(), 1e-9f,
-                           std::ldexp(1.0f, -25)}; // half the spacing of floats just below 1
+    const float smallest = 1.0f / 8192;
+    const float steps[] = {0.0f,
+                           -0.1f,
+                           std::numeric_limits<float>::quiet_NaN(),
+                           1e-9f,
+                           std::ldexp(1.0f, -25), // half the spacing of floats just below 1
+                           1e-5f,
+                           std::nextafter(smallest, 0.0f)};
     for (float step : steps) {
         SCOPED_TRACE(step);
         LogCapture log;
+        const auto start = std::chrono::steady_clock::now();
         const std::vector<Vertex> vertices = capture(distort, step, 0, 2);
+        // Generous: the walk it replaces took hours.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         EXPECT_TRUE(vertices.empty());
         ASSERT_EQ(log.lines().size(), 1u);
         EXPECT_EQ(log.lines()[0],

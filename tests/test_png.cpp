@@ -1,7 +1,7 @@
 // PNGImage against real files: the shipped PNG suites, small fixtures and damaged files.
 // Reference pixels come from libpng's simplified API, an independent decoder path, reading a copy
-// of each file with its colour-space chunks removed (so it returns the stored samples); the
-// file's gamma is then applied by formula to the colour samples.
+// of each file with its colour-space chunks removed (so it returns the stored samples); the gamma
+// of the file's gAMA chunk, if it has one, is then applied by formula to the colour samples.
 #include "LogCapture.h"
 #include "PNGImage.h"
 #include "PngFiles.h"
@@ -43,13 +43,14 @@ struct FileFacts {
     int colorType = 0;
     bool interlaced = false;
     bool hasTRNS = false;
-    double gamma = 1.0;         // from gAMA, or sRGB's 1/2.2; 1.0 when neither is there
+    double gamma = 1.0;         // from the first gAMA chunk; 1.0 without one (sRGB alone too)
     std::string referenceInput; // the file minus gAMA, sRGB, iCCP and cHRM (see below)
 };
 
 FileFacts readFacts(const std::string& path) {
     const std::string bytes = readFile(path);
     FileFacts facts;
+    bool sawGamma = false;
     facts.referenceInput = bytes.substr(0, 8);
     for (size_t at = 8; at + 12 <= bytes.size();) {
         const uint32_t length = bigEndian32(bytes, at);
@@ -66,10 +67,9 @@ FileFacts readFacts(const std::string& path) {
         }
         if (name == "tRNS")
             facts.hasTRNS = true;
-        if (name == "gAMA")
+        if (name == "gAMA" && !sawGamma)
             facts.gamma = bigEndian32(bytes, at + 8) / 100000.0;
-        if (name == "sRGB")
-            facts.gamma = 45455 / 100000.0;
+        sawGamma = sawGamma || name == "gAMA";
         if (name != "gAMA" && name != "sRGB" && name != "iCCP" && name != "cHRM")
             facts.referenceInput += bytes.substr(at, next - at);
         // The simplified reader takes unlabelled 16-bit data as linear; labelled sRGB it only
@@ -79,6 +79,44 @@ FileFacts readFacts(const std::string& path) {
         at = next;
     }
     return facts;
+}
+
+std::vector<std::string> chunkNames(const std::string& bytes) {
+    std::vector<std::string> names;
+    for (size_t at = 8; at + 12 <= bytes.size(); at += 12 + bigEndian32(bytes, at))
+        names.push_back(bytes.substr(at + 4, 4));
+    return names;
+}
+
+uint32_t crc32Of(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string bigEndianBytes(uint32_t value) {
+    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+std::string chunk(const std::string& name, const std::string& data) {
+    return bigEndianBytes(uint32_t(data.size())) + name + data + bigEndianBytes(crc32Of(name + data));
+}
+
+// The file with its header's width and height replaced and the extra chunks put right after it.
+std::string withHeader(const std::string& bytes, uint32_t width, uint32_t height,
+                       const std::string& extraChunks = "") {
+    const size_t headerEnd = 8 + 12 + 13;
+    std::string header = bytes.substr(8 + 8, 13);
+    header.replace(0, 8, bigEndianBytes(width) + bigEndianBytes(height));
+    return bytes.substr(0, 8) + chunk("IHDR", header) + extraChunks + bytes.substr(headerEnd);
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 struct Expected {
@@ -336,17 +374,85 @@ TEST(PNGImage, RowsAreStoredBottomUpAndTightlyPacked) {
               (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}));
 }
 
-TEST(PNGImage, StatedGammaDarkensMidTonesAndNoGammaKeepsThem) {
+namespace {
+
+// A small ICC profile libpng accepts: a header and one private tag. It names no sRGB profile
+// libpng knows, so it implies no gamma of its own. The tag holds pseudo-random bytes: libpng's
+// reader drops an iCCP chunk whose compressed profile is very short ("too short").
+std::vector<uint8_t> smallProfile(const char* colourSpace) {
+    const uint32_t tagAt = 144, tagSize = 128;
+    std::string profile(tagAt + tagSize, '\0');
+    profile.replace(0, 4, bigEndianBytes(uint32_t(profile.size())));
+    profile.replace(8, 4, bigEndianBytes(0x02100000)); // version 2.1
+    profile.replace(12, 4, "mntr");
+    profile.replace(16, 4, colourSpace);
+    profile.replace(20, 4, "XYZ ");
+    profile.replace(36, 4, "acsp");
+    profile.replace(68, 12, bigEndianBytes(0xF6D6) + bigEndianBytes(0x10000) +
+                                bigEndianBytes(0xD32D)); // D50
+    profile.replace(128, 16, bigEndianBytes(1) + "zzzz" + bigEndianBytes(tagAt) +
+                                 bigEndianBytes(tagSize));
+    uint32_t state = 1;
+    for (uint32_t at = tagAt; at < profile.size(); ++at) {
+        state = (state * 1103515245u + 12345u) & 0x7FFFFFFFu;
+        profile[at] = char(state >> 16);
+    }
+    return std::vector<uint8_t>(profile.begin(), profile.end());
+}
+
+// What libpng's own reader says of a file's colour chunks: the gamma png_get_gAMA reports (0 for
+// none) and whether it kept an iCCP chunk.
+struct LibpngReading {
+    double gamma = 0;
+    bool iccp = false;
+};
+
+LibpngReading readWithLibpng(const std::string& path) {
+    LibpngReading reading;
+    FILE* file = fopen(path.c_str(), "rb");
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (!setjmp(png_jmpbuf(png))) {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        png_get_gAMA(png, info, &reading.gamma);
+        reading.iccp = png_get_valid(png, info, PNG_INFO_iCCP) != 0;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(file);
+    return reading;
+}
+
+} // namespace
+
+// Only a gAMA chunk changes samples, with its own value: sRGB or iCCP alone keep them as stored,
+// although libpng reports sRGB's gamma through png_get_gAMA as if the file had a gAMA chunk.
+TEST(PNGImage, OnlyAGammaChunkChangesTheSamples) {
     pngfiles::TempDir dir;
+    const double g22 = 1 / 2.2;
     struct Case {
         const char* name;
         int colorType;
-        double gamma;
+        double gamma;         // written as gAMA when > 0
+        bool srgb;            // written as sRGB
+        bool icc;             // an iCCP chunk (a small profile of the picture's colour space)
+        double splicedGamma;  // a gAMA chunk put in by hand when > 0 (libpng writes none beside sRGB
+                              // that disagrees with it)
+        double expectedGamma; // 0: samples as stored
     };
-    const Case cases[] = {{"grey-g22.png", 0, 1 / 2.2},
-                          {"grey-none.png", 0, 0},
-                          {"rgb-g22.png", 2, 1 / 2.2},
-                          {"rgb-none.png", 2, 0}};
+    const Case cases[] = {
+        {"grey-none.png", 0, 0, false, false, 0, 0},
+        {"rgb-none.png", 2, 0, false, false, 0, 0},
+        {"grey-gama.png", 0, g22, false, false, 0, g22},
+        {"rgb-gama.png", 2, g22, false, false, 0, g22},
+        {"grey-srgb.png", 0, 0, true, false, 0, 0},
+        {"rgb-srgb.png", 2, 0, true, false, 0, 0},
+        {"rgb-gama-srgb.png", 2, g22, true, false, 0, g22},
+        {"rgb-srgb-gama1.png", 2, 0, true, false, 1.0, 1.0},
+        {"grey-iccp.png", 0, 0, false, true, 0, 0},
+        {"rgb-iccp.png", 2, 0, false, true, 0, 0},
+        {"rgb-gama-iccp.png", 2, g22, false, true, 0, g22},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int channels = c.colorType == 2 ? 3 : 1;
@@ -355,19 +461,44 @@ TEST(PNGImage, StatedGammaDarkensMidTonesAndNoGammaKeepsThem) {
         ramp.height = 1;
         ramp.colorType = c.colorType;
         ramp.gamma = c.gamma;
+        ramp.srgb = c.srgb;
+        if (c.icc)
+            ramp.iccProfile = smallProfile(c.colorType == 2 ? "RGB " : "GRAY");
         for (int value = 0; value < 256; ++value)
             ramp.samples.insert(ramp.samples.end(), channels, uint16_t(value));
-        pngfiles::write(dir.path(c.name), ramp);
+        const std::string path = dir.path(c.name);
+        pngfiles::write(path, ramp);
+        if (c.splicedGamma > 0) {
+            const uint32_t stated = uint32_t(std::lround(c.splicedGamma * 100000));
+            writeBytes(path, withHeader(readFile(path), 256, 1, chunk("gAMA", bigEndianBytes(stated))));
+        }
 
-        PNGImage image(dir.path(c.name).c_str());
+        // The fixture is what it claims to be, and libpng's reading of it shows the trap.
+        const std::vector<std::string> names = chunkNames(readFile(path));
+        const bool hasGammaChunk = std::count(names.begin(), names.end(), "gAMA") == 1;
+        ASSERT_EQ(hasGammaChunk, c.gamma > 0 || c.splicedGamma > 0);
+        ASSERT_EQ(std::count(names.begin(), names.end(), "sRGB") == 1, c.srgb);
+        StderrCapture libpngText;
+        const LibpngReading libpng = readWithLibpng(path);
+        ASSERT_EQ(libpng.iccp, c.icc);
+        if (c.srgb) {
+            ASSERT_NEAR(libpng.gamma, 0.45455, 1e-5);
+        }
+
+        LogCapture log;
+        PNGImage image(path.c_str());
+        libpngText.text();
+        EXPECT_EQ(log.text(), "");
         ASSERT_NE(image.getData(), nullptr);
         const uint8_t* samples = image.getData();
         for (int value = 0; value < 256; ++value) {
-            const double want = c.gamma > 0 ? linearised(value, 1 / 2.2) : value;
+            const double want = c.expectedGamma > 0 ? linearised(value, c.expectedGamma) : value;
             EXPECT_NEAR(samples[value * channels], want, 0.5) << "stored " << value;
         }
-        if (c.gamma > 0) {
+        if (c.expectedGamma > 0 && c.expectedGamma < 1) {
             EXPECT_LT(samples[128 * channels], 64);
+        } else {
+            EXPECT_EQ(samples[128 * channels], 128);
         }
     }
 }
@@ -386,21 +517,24 @@ TEST(PNGImage, MissingFileIsReportedAndLeavesAnEmptyImage) {
 
 TEST(PNGImage, FileThatIsNotPngFailsCleanlyBeforeAnyBuffer) {
     pngfiles::TempDir dir;
-    std::ofstream(dir.path("text.png")) << "this is not a picture, just some text\n";
+    const std::string path = dir.path("text.png");
+    std::ofstream(path) << "this is not a picture, just some text\n";
     LogCapture log;
     StderrCapture stderrText;
-    PNGImage image(dir.path("text.png").c_str());
+    PNGImage image(path.c_str());
     EXPECT_NE(stderrText.text().find("libpng error: "), std::string::npos);
-    EXPECT_EQ(log.text(), setjmpFailed);
+    EXPECT_EQ(log.text(), setjmpFailed + "PNG: Could not decode " + path + ": not a PNG file\n");
     EXPECT_EQ(image.getData(), nullptr);
     EXPECT_EQ(image.getWidth(), 0u);
     EXPECT_EQ(image.getHeight(), 0u);
     EXPECT_EQ(image.getType(), 0u);
 }
 
-// Damaged files either decode (libpng only warns) or end at the error return; the LSan build
+// Damaged files either decode (libpng only warns) or end at the error return with a line that
+// names the file and the cause, and without pixels unless every row was decoded; the LSan build
 // checks that neither path leaks.
 TEST(PNGImage, DamagedFilesDecodeOrFailCleanly) {
+    const std::string kept = "damaged after the image data; the picture is kept";
     for (const std::string& file : filesIn("testpngs/crashers")) {
         SCOPED_TRACE(file);
         LogCapture log;
@@ -409,22 +543,81 @@ TEST(PNGImage, DamagedFilesDecodeOrFailCleanly) {
         const std::string libpngText = stderrText.text();
         if (log.text().empty()) {
             EXPECT_NE(image.getData(), nullptr);
-        } else {
-            EXPECT_EQ(log.text(), setjmpFailed);
-            EXPECT_NE(libpngText.find("libpng error: "), std::string::npos);
+            continue;
         }
+        const std::vector<std::string> lines = log.lines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0] + "\n", setjmpFailed);
+        const std::string named = "PNG: Could not decode " + file + ": ";
+        ASSERT_EQ(lines[1].rfind(named, 0), 0u) << lines[1];
+        EXPECT_EQ(image.getData() != nullptr, lines[1] == named + kept);
+        EXPECT_NE(libpngText.find("libpng error: "), std::string::npos);
     }
 }
 
-TEST(PNGImage, FailureAfterTheBufferKeepsTheRowsDecodedSoFar) {
+TEST(PNGImage, FailureInTheImageDataReleasesTheBuffer) {
     // Its IDAT claims more bytes than the file holds: the failure comes during the row reads.
     const std::string file = pngRoot + "testpngs/crashers/huge_IDAT.png";
     LogCapture log;
     StderrCapture stderrText;
     PNGImage image(file.c_str());
-    EXPECT_EQ(log.text(), setjmpFailed);
-    EXPECT_NE(image.getData(), nullptr);
-    EXPECT_EQ(image.getWidth(), 2u);
-    EXPECT_EQ(image.getHeight(), 2u);
-    EXPECT_EQ(image.getType(), GLenum(GL_RGB));
+    EXPECT_EQ(log.text(), setjmpFailed + "PNG: Could not decode " + file +
+                              ": damaged or truncated image data\n");
+    EXPECT_EQ(image.getData(), nullptr);
+}
+
+// A header is checked before anything is allocated: past the caller's side limit or the memory
+// bound, the picture is refused with one line and libpng never reads its image data. Pictures at
+// the limits are decoded (these are cut short, so decoding them ends in the image data).
+TEST(PNGImage, PicturesBeyondTheLimitsAreRefusedFromTheirHeader) {
+    pngfiles::TempDir dir;
+    pngfiles::Picture pixel;
+    pixel.width = 1;
+    pixel.height = 1;
+    pixel.colorType = 6;
+    pixel.samples = {1, 2, 3, 4};
+    pngfiles::write(dir.path("pixel.png"), pixel);
+    const std::string onePixel = readFile(dir.path("pixel.png"));
+    const std::string claim16384 = "../shared/testdata/damaged/claim16384_rgb8_267B.png";
+    const std::string truncated = "damaged or truncated image data";
+
+    struct Case {
+        std::string name; // a file in dir made from onePixel with the claimed size, or a path
+        uint32_t width, height, maxSide;
+        std::string outcome; // after the file name: the refusal, or the decoding failure
+    };
+    const Case cases[] = {
+        {claim16384, 16384, 16384, 0,
+         "Refused " + claim16384 +
+             ": 16384x16384 pixels need 768 MiB, more than the 256 MiB one picture may take"},
+        {"at-memory-bound.png", 8192, 8192, 0, "Could not decode @: " + truncated},
+        {"past-memory-bound.png", 8192, 8193, 0,
+         "Refused @: 8192x8193 pixels need 257 MiB, more than the 256 MiB one picture may take"},
+        {"at-side.png", 64, 64, 64, "Could not decode @: " + truncated},
+        {"wide.png", 65, 1, 64,
+         "Refused @: 65x1 pixels, larger than the largest texture (64x64)"},
+        {"tall.png", 1, 65, 64,
+         "Refused @: 1x65 pixels, larger than the largest texture (64x64)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = c.name;
+        if (c.name.find('/') == std::string::npos) {
+            path = dir.path(c.name);
+            writeBytes(path, withHeader(onePixel, c.width, c.height));
+        }
+        std::string outcome = c.outcome;
+        if (outcome.find('@') != std::string::npos)
+            outcome.replace(outcome.find('@'), 1, path);
+        const bool refused = outcome.rfind("Refused", 0) == 0;
+
+        LogCapture log;
+        StderrCapture stderrText;
+        PNGImage image(path.c_str(), c.maxSide);
+        const std::string libpngText = stderrText.text();
+        EXPECT_EQ(log.text(), (refused ? "" : setjmpFailed) + "PNG: " + outcome + "\n");
+        EXPECT_EQ(image.getData(), nullptr);
+        // Refused from the header: libpng had nothing to complain about.
+        EXPECT_EQ(libpngText.find("libpng error"), refused ? std::string::npos : 0u);
+    }
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -252,4 +253,41 @@ TEST(SineScroller, SpacesPastTheEndAndStateRestored) {
     EXPECT_EQ(mode, GL_MODELVIEW);
     EXPECT_EQ(bound, 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A negative scroll puts the start of the text -scrollX pixels to the right, with spaces before
+// it; any scroll position and any phase draw only from inside the text (the text is long enough
+// to live on the heap, where AddressSanitizer guards both of its ends).
+TEST(SineScroller, AnyScrollDrawsSpacesOutsideTheText) {
+    testengine::start();
+    SineScroller scroller(240, 100, 640, 32, 1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    const int spaceCell = 39;
+    const int intMin = std::numeric_limits<int>::min(), intMax = std::numeric_limits<int>::max();
+    struct Case {
+        int scrollX, phase;
+        int letterAX; // screen column where A starts; -1 when no letter shows
+    } cases[] = {{-5, 0, 5},           {-32, 0, 32},         {-70, -30, 70},
+                 {-608, 7, 608},       {-640, 0, -1},        {intMin, 0, -1},
+                 {intMin + 1, 0, -1},  {intMax, 0, -1},      {0, intMax, 0},
+                 {-32, intMin, 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("scrollX " + std::to_string(c.scrollX) + " phase " + std::to_string(c.phase));
+        std::map<int, Strip> strips = captureStrips(scroller, c.scrollX, c.phase);
+        if (c.letterAX < 0) {
+            ASSERT_EQ(strips.size(), 1u);
+            EXPECT_EQ(strips.count(spaceCell), 1u);
+            continue;
+        }
+        ASSERT_EQ(strips.count(0), 1u);
+        EXPECT_EQ(*strips[0].columns.begin(), c.letterAX);
+        if (c.letterAX + 32 < 640) {
+            ASSERT_EQ(strips.count(1), 1u);
+            EXPECT_EQ(*strips[1].columns.begin(), c.letterAX + 32);
+        }
+        // Whole slots of spaces fill the screen before the text.
+        EXPECT_EQ(strips.count(spaceCell), c.letterAX >= 32 ? 1u : 0u);
+        if (c.letterAX >= 32) {
+            EXPECT_EQ(*strips[spaceCell].columns.begin(), c.letterAX % 32);
+        }
+    }
 }

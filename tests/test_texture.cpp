@@ -9,6 +9,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -228,6 +229,8 @@ TEST(Texture, EachConstructionDecodesAgainAndGetsItsOwnName) {
 TEST(Texture, MissingFileStillGivesANamedTexture) {
     testengine::start();
     const std::string path = "data/no-such-texture.png";
+    while (glGetError() != GL_NO_ERROR) {
+    }
     LogCapture log;
     Texture texture(path.c_str());
     const std::vector<std::string> lines = log.lines();
@@ -240,7 +243,78 @@ TEST(Texture, MissingFileStillGivesANamedTexture) {
     GLint bound = -1;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(bound, 0);
-    // The upload of a picture that is not there is left for the frame's error report.
-    while (glGetError() != GL_NO_ERROR) {
+    // Nothing is uploaded for a picture that is not there, so the frame has no error to report.
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+namespace {
+
+// What a construction leaves in level 0 of the texture: its width, 0 when nothing was uploaded.
+GLint uploadedWidth(Texture& texture) {
+    texture.bind();
+    GLint width = -1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return width;
+}
+
+} // namespace
+
+// Pictures this context cannot take, or that fail to decode, upload nothing and leave no GL error;
+// the texture name still exists, and one line between the two debug lines names the file and the
+// cause. The largest picture the context takes is uploaded.
+TEST(Texture, RefusedOrFailedPicturesUploadNothingAndSayWhy) {
+    testengine::start();
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    ASSERT_GT(largest, 0);
+    pngfiles::TempDir dir;
+    auto strip = [&](const char* name, uint32_t width) {
+        pngfiles::Picture picture;
+        picture.width = width;
+        picture.height = 1;
+        picture.colorType = 0;
+        picture.samples.assign(width, 200);
+        pngfiles::write(dir.path(name), picture);
+        return dir.path(name);
+    };
+    const std::string fits = strip("fits.png", uint32_t(largest));
+    const std::string tooWide = strip("too-wide.png", uint32_t(largest) + 1);
+    const std::string claim16384 = "../shared/testdata/damaged/claim16384_rgb8_267B.png";
+    const std::string cutShort = "../shared/testdata/png/testpngs/crashers/huge_IDAT.png";
+    const std::string side = std::to_string(largest);
+
+    struct Case {
+        std::string path;
+        GLint width;       // of level 0 afterwards
+        std::string cause; // the line between the debug lines; none when empty
+    };
+    const Case cases[] = {
+        {fits, largest, ""},
+        {tooWide, 0,
+         "PNG: Refused " + tooWide + ": " + std::to_string(largest + 1) +
+             "x1 pixels, larger than the largest texture (" + side + "x" + side + ")"},
+        // 16384 x 16384 is refused whatever the context's largest side: by that side below 16384,
+        // by the 256 MiB bound (768 MiB of RGB) otherwise.
+        {claim16384, 0, "PNG: Refused " + claim16384 + ": 16384x16384 pixels"},
+        {cutShort, 0, "PNG: Could not decode " + cutShort + ": damaged or truncated image data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        LogCapture log;
+        Texture texture(c.path.c_str());
+        std::vector<std::string> lines = log.lines();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_EQ(uploadedWidth(texture), c.width);
+        EXPECT_GT(std::atoi(loggedIdOf(lines).c_str()), 0);
+        // libpng's "setjmp() failed" line comes before the one that names the file.
+        lines.erase(std::remove(lines.begin(), lines.end(), "PNG: setjmp() failed"), lines.end());
+        ASSERT_EQ(lines.size(), c.cause.empty() ? 2u : 3u);
+        EXPECT_EQ(lines.front(), "Loading \"" + c.path + "\"");
+        if (!c.cause.empty()) {
+            EXPECT_EQ(lines[1].substr(0, c.cause.size()), c.cause);
+        }
     }
 }

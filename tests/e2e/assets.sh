@@ -57,6 +57,8 @@ run_demo() {
     done
     e2e_wait_until 5 both_keys_handled
     both_keys_handled || e2e_fail "$label: the demo stopped handling keys"
+    # The run's peak resident memory so far, in KiB, for the runs that report it.
+    peak_kib=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status" 2>/dev/null)
     e2e_keydown Escape
     # A demo still running after 10 s has failed the check; it is stopped, not left behind.
     e2e_wait_exit 10 || e2e_stop
@@ -107,8 +109,20 @@ expect_line music-missing "Failed to load $music"
 run_demo music-headers-cut headers_cut "$music"
 expect_line music-headers-cut "Failed to load $music"
 
+# A picture replaced by a 267-byte file whose header claims 16384 x 16384 RGB: refused from its
+# header with one line (by the 256 MiB bound, or by the largest texture on a context below 16384),
+# nothing is uploaded, and the run stays small (it held 1.15 GB when the claimed size was
+# allocated and uploaded). The peak is printed, not judged.
+oversized() { cp "$PWD/../shared/testdata/damaged/claim16384_rgb8_267B.png" "$1"; }
+run_demo one-oversized oversized "${pictures[0]}"
+refused=$(grep -c "^PNG: Refused ${pictures[0]}: 16384x16384 pixels" "$log")
+((refused == 1)) || e2e_fail "one-oversized: refusal logged $refused times, expected once"
+[[ $(failure_lines | wc -l) -eq 1 ]] || e2e_fail "one-oversized: other failures: $(failure_lines)"
+grep -q 'GL error' "$log" && e2e_fail "one-oversized: GL errors were reported"
+echo "one-oversized: peak resident memory ${peak_kib:-?} KiB"
+
 show_last_log() {
     echo "--- last log"
     cat "$log"
 }
-e2e_finish "assets: ok (7 runs)" show_last_log
+e2e_finish "assets: ok (8 runs)" show_last_log

@@ -1,5 +1,6 @@
 // Small PNG fixtures written with libpng into a private temporary directory, for tests that need
-// files with exact contents (sizes, depths, palettes, tRNS, gAMA) that no shipped file has.
+// files with exact contents (sizes, depths, palettes, tRNS, colour chunks) that no shipped file
+// has.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,8 @@ struct Picture {
     // A tRNS colour for grey (first value) or RGB (three values); none when empty.
     std::vector<uint16_t> transparentColor;
     double gamma = 0; // written as gAMA when greater than 0
+    bool srgb = false; // written as an sRGB chunk (perceptual intent)
+    std::vector<uint8_t> iccProfile; // written as iCCP when not empty
     bool interlaced = false;
 };
 

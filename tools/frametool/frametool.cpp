@@ -1,10 +1,12 @@
 // tirv-frametool: screenshots for the end-to-end tests and the README. Turns an X window dump
 // (xwd) into PNG, compares a frame with a golden frame or with a source picture stretched over the
 // screen, and tiles frames into a strip. Exit status 0 on success or a match, 1 on a mismatch,
-// 2 on bad input.
+// 2 on bad input or a failed write (with a message naming the file and the reason).
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +31,17 @@ uint32_t readBigEndian32(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
+// Screenshots and golden frames are screen-sized; a header claiming more is damage, refused
+// before anything is allocated for it.
+bool sizeAllowed(uint32_t width, uint32_t height, std::string& why) {
+    const uint64_t maxSide = 32767, maxPixels = uint64_t(1) << 26; // 8192 x 8192
+    if (width > 0 && height > 0 && width <= maxSide && height <= maxSide &&
+        uint64_t(width) * height <= maxPixels)
+        return true;
+    why = "picture size " + std::to_string(width) + "x" + std::to_string(height) + " out of range";
+    return false;
+}
+
 int maskShift(uint32_t mask) {
     int shift = 0;
     while (mask != 0 && (mask & 1) == 0) {
@@ -38,33 +51,45 @@ int maskShift(uint32_t mask) {
     return shift;
 }
 
-// A ZPixmap dump of a TrueColor screen of 24 or 32 bits a pixel, as xwd writes it.
-bool readXwd(const std::string& path, Image& image) {
+// A ZPixmap dump of a TrueColor screen of 24 or 32 bits a pixel, as xwd writes it. Every header
+// field that leads to an offset is checked against the file before a pixel is read; on a
+// mismatch the reason is written to why.
+bool readXwd(const std::string& path, Image& image, std::string& why) {
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());
-    if (file.size() < 100)
-        return false;
+    const size_t headerFields = 25; // the fixed part of an X11 (version 7) dump header
+    if (file.size() < headerFields * 4)
+        return why = "shorter than an xwd header", false;
     auto field = [&](int index) { return readBigEndian32(&file[index * 4]); };
-    const uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5);
+    const uint32_t headerSize = field(0), version = field(1), format = field(2);
+    const uint32_t width = field(4), height = field(5);
     const uint32_t byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12);
     const uint32_t redMask = field(14), greenMask = field(15), blueMask = field(16);
     const uint32_t colours = field(19);
-    const size_t pixels = headerSize + static_cast<size_t>(colours) * 12;
-    if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24) ||
-        file.size() < pixels + static_cast<size_t>(bytesPerLine) * height)
+    if (version != 7 || headerSize < headerFields * 4)
+        return why = "not an X11 window dump", false;
+    if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24))
+        return why = "not a 24- or 32-bit ZPixmap dump", false;
+    if (!sizeAllowed(width, height, why))
         return false;
+    const size_t bytes = bitsPerPixel / 8;
+    if (bytesPerLine < width * bytes)
+        return why = "lines shorter than their pixels", false;
+    // 64-bit sizes: none of these products can overflow.
+    const size_t pixels = static_cast<size_t>(headerSize) + static_cast<size_t>(colours) * 12;
+    if (file.size() < pixels || file.size() - pixels < static_cast<size_t>(bytesPerLine) * height)
+        return why = "shorter than its header says", false;
 
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
     image.rgb.resize(static_cast<size_t>(width) * height * 3);
-    const int bytes = static_cast<int>(bitsPerPixel / 8);
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
-            const uint8_t* p = &file[pixels + y * bytesPerLine + x * bytes];
+            const uint8_t* p = &file[pixels + static_cast<size_t>(y) * bytesPerLine + x * bytes];
             uint32_t value = 0;
-            for (int b = 0; b < bytes; ++b) {
-                int shift = byteOrder == 0 ? 8 * b : 8 * (bytes - 1 - b);
+            for (size_t b = 0; b < bytes; ++b) {
+                const size_t shift = byteOrder == 0 ? 8 * b : 8 * (bytes - 1 - b);
                 value |= uint32_t(p[b]) << shift;
             }
             uint8_t* out = &image.rgb[(static_cast<size_t>(y) * width + x) * 3];
@@ -77,16 +102,20 @@ bool readXwd(const std::string& path, Image& image) {
 }
 
 // Any PNG, composited over black when it has alpha, since that is how the demo's clear shows.
-bool readPng(const std::string& path, Image& image) {
+bool readPng(const std::string& path, Image& image, std::string& why) {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&png, path.c_str()))
+        return why = png.message, false;
+    if (!sizeAllowed(png.width, png.height, why)) {
+        png_image_free(&png);
         return false;
+    }
     png.format = PNG_FORMAT_RGBA;
     std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(png));
     if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr))
-        return false;
+        return why = png.message, false;
     image.width = static_cast<int>(png.width);
     image.height = static_cast<int>(png.height);
     image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
@@ -96,20 +125,46 @@ bool readPng(const std::string& path, Image& image) {
     return true;
 }
 
-bool writePng(const std::string& path, const Image& image) {
+// Exit status 0 when the whole file is written, 2 with a message when not (a full disk shows only
+// when the last buffer is flushed). A partial regular file is removed, so nothing that looks like
+// a result stays; a device is never removed (png_image_write_to_file would, even /dev/full).
+int writePng(const std::string& path, const Image& image) {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     png.width = static_cast<png_uint_32>(image.width);
     png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGB;
-    return png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(), 0, nullptr) != 0;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        std::cerr << "cannot write " << path << ": " << std::strerror(errno) << "\n";
+        return 2;
+    }
+    errno = 0;
+    const bool encoded = png_image_write_to_stdio(&png, file, 0, image.rgb.data(), 0, nullptr);
+    const bool flushed = encoded && std::fflush(file) == 0 && !std::ferror(file);
+    // The first failing write's errno, which fclose may overwrite.
+    const int writeError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (encoded && flushed && closed)
+        return 0;
+    const bool failedWrite = writeError != 0 || (flushed && !closed);
+    std::cerr << "cannot write " << path << ": "
+              << (failedWrite ? std::strerror(writeError != 0 ? writeError : errno) : png.message)
+              << "\n";
+    struct stat written;
+    if (stat(path.c_str(), &written) == 0 && S_ISREG(written.st_mode))
+        std::remove(path.c_str());
+    return 2;
 }
 
 bool readAny(const std::string& path, Image& image) {
-    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".xwd") == 0)
-        return readXwd(path, image);
-    return readPng(path, image);
+    std::string why;
+    const bool isXwd = path.size() > 4 && path.compare(path.size() - 4, 4, ".xwd") == 0;
+    if (isXwd ? readXwd(path, image, why) : readPng(path, image, why))
+        return true;
+    std::cerr << "cannot read " << path << ": " << why << "\n";
+    return false;
 }
 
 // The source picture stretched over the frame with nearest sampling, as a full-screen quad shows
@@ -191,13 +246,16 @@ int main(int argc, char** argv) {
     Image frame;
     if (command == "topng") {
         if (!readAny(argv[2], frame))
-            return std::cerr << "cannot read " << argv[2] << "\n", 2;
-        return writePng(argv[3], frame) ? 0 : 2;
+            return 2;
+        return writePng(argv[3], frame);
     }
     if (command == "compare" || command == "compare-source") {
         Image reference;
-        if (!readAny(argv[2], frame) || !readPng(argv[3], reference))
-            return std::cerr << "cannot read " << argv[2] << " or " << argv[3] << "\n", 2;
+        if (!readAny(argv[2], frame))
+            return 2;
+        std::string why;
+        if (!readPng(argv[3], reference, why))
+            return std::cerr << "cannot read " << argv[3] << ": " << why << "\n", 2;
         double limit = argc > 4 ? std::atof(argv[4]) : 8.0;
         int factor = argc > 5 ? std::max(1, std::atoi(argv[5])) : 1;
         if (command == "compare-source")
@@ -216,9 +274,9 @@ int main(int argc, char** argv) {
         for (int i = 4; i < argc; ++i) {
             frames.emplace_back();
             if (!readAny(argv[i], frames.back()))
-                return std::cerr << "cannot read " << argv[i] << "\n", 2;
+                return 2;
         }
-        return writePng(argv[2], strip(frames, factor, 4)) ? 0 : 2;
+        return writePng(argv[2], strip(frames, factor, 4));
     }
     return usage();
 }
