@@ -1,12 +1,16 @@
 #include "StopSignals.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 
 namespace {
 
 const int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-volatile std::sig_atomic_t firstSignal = 0;
+// Lock-free, so that the handler may use it: signals can arrive on several threads at once
+// (SDL's audio thread, the OpenGL driver's threads).
+std::atomic<int> firstSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal flag must be lock-free");
 
 // A signal ignored when the process started (nohup, a background job of a script) stays ignored.
 void setAction(void (*handler)(int)) {
@@ -24,7 +28,16 @@ void setAction(void (*handler)(int)) {
 }
 
 void recordSignal(int signalNumber) {
-    firstSignal = signalNumber;
+    int none = 0;
+    if (!firstSignal.compare_exchange_strong(none, signalNumber)) {
+        // A second signal, caught on another thread before the first reset the actions: it
+        // ends the process now (delivered as soon as this handler returns).
+        struct sigaction action = {};
+        action.sa_handler = SIG_DFL;
+        sigaction(signalNumber, &action, nullptr);
+        raise(signalNumber);
+        return;
+    }
     setAction(SIG_DFL);
 }
 

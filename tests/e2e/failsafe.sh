@@ -3,8 +3,9 @@
 # 1. No display (DISPLAY unset; an X server that refuses the connection), with and without the
 #    music: tirv, the showcase and the capture end within seconds, non-zero, with the hint.
 # 2. SIGINT, SIGTERM and SIGHUP during play (and SIGTERM during loading) end tirv through its
-#    shut-down with status 128 + n; the showcase likewise; an interrupted capture says so and
-#    leaves whole frames and a WAV whose header matches its data.
+#    shut-down with status 128 + n, a second signal at once; the showcase likewise; an
+#    interrupted capture says so and leaves whole frames, a WAV whose header matches its data
+#    and no unfinished video.
 # 3. The X connection lost during play, with and without a window manager, by killing the
 #    client's connection and by killing the X server: tirv ends at once with status 4 and
 #    releases the sound device (it used to hang at exit on the dead connection).
@@ -137,6 +138,22 @@ signal_case INT 2 play
 signal_case TERM 15 play
 signal_case HUP 1 play
 signal_case TERM 15 loading
+
+# A second signal ends the run at once. Both arrive while the process is stopped: whichever is
+# taken first is the request to end, the other then ends the process on the spot, before any
+# shut-down; the status is 128 + the number of either.
+log="$work/sig-twice.log"
+"${defaults[@]}" "$tirv" 2>"$log" &
+pid=$!
+e2e_wait_until 30 grep -qs '^Scene::init()$' "$log"
+kill -STOP "$pid"
+kill -INT "$pid"
+kill -TERM "$pid"
+kill -CONT "$pid"
+e2e_wait_exit 10 || e2e_stop
+[[ "$status" == 130 || "$status" == 143 ]] ||
+    e2e_fail "second signal: exit status $status, expected 130 or 143"
+grep -q '^deinit()$' "$log" && e2e_fail "second signal: the run went on to its shut-down"
 
 log="$work/showcase-term.log"
 "${defaults[@]}" "$build/tirv-showcase" 2>"$log" &
