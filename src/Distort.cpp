@@ -9,8 +9,9 @@
 namespace {
 
 // The grid fills the screen it is drawn on, so a cell narrower than a pixel of the widest screen
-// in use (8192 columns: DCI 8K) shows nothing a coarser grid would not. 2^-13 is exact in single precision, and every step from it up moves a grid
-// coordinate below 1, so the walk always ends: at most 8192 x 8192 cells.
+// in use (8192 columns: DCI 8K) shows nothing a coarser grid would not. 2^-13 is exact in single
+// precision, and every step from it up moves a grid coordinate below 1, so the walk always ends: at
+// most 8192 x 8192 cells.
 const float smallestStep = 1.0f / 8192.0f;
 
 bool stepIsUsable(float step) {

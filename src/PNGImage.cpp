@@ -49,9 +49,8 @@ ChunkScan scanChunks(FILE* file) {
         unsigned char value[4];
         if (memcmp(header + 4, "gAMA", 4) == 0) {
             // libpng's own range for a gamma it accepts (1.6e-4 to 6250).
-            const uint32_t stated = length == 4 && fread(value, 1, 4, file) == 4
-                                        ? bigEndian32(value)
-                                        : 0;
+            const uint32_t stated =
+                length == 4 && fread(value, 1, 4, file) == 4 ? bigEndian32(value) : 0;
             if (stated >= 16 && stated <= 625000000u)
                 scan.gamma = stated / 100000.0;
             break;
@@ -100,7 +99,8 @@ PNGImage::PNGImage(const char* path, uint32_t maxSide) {
 
     // The row table, the cause and the completion flag are the locals assigned after setjmp and
     // read after a jump back, so they must be volatile (the gamma too, or GCC warns). png,
-    // info and file are fixed before setjmp. Nothing below may own a destructor until decoding ends: longjmp would skip it.
+    // info and file are fixed before setjmp. Nothing below may own a destructor until decoding
+    // ends: longjmp would skip it.
     png_bytep* volatile rows = nullptr;
     // What a failure from here on means, for the line that names the file.
     const char* volatile cause = chunks.isPng ? "damaged header" : "not a PNG file";
@@ -154,8 +154,8 @@ PNGImage::PNGImage(const char* path, uint32_t maxSide) {
     if (tooLong || pixelBytes > maxPixelBytes) {
         if (tooLong)
             rzError() << "PNG: Refused " << path << ": " << headerWidth << "x" << headerHeight
-                      << " pixels, larger than the largest texture (" << maxSide << "x"
-                      << maxSide << ")" << endl;
+                      << " pixels, larger than the largest texture (" << maxSide << "x" << maxSide
+                      << ")" << endl;
         else
             rzError() << "PNG: Refused " << path << ": " << headerWidth << "x" << headerHeight
                       << " pixels need " << mebibytesFor(pixelBytes) << " MiB, more than the "

@@ -21,7 +21,7 @@ class PNGImage {
 public:
     // The most one decoded picture may take: 256 MiB, an 8192 x 8192 RGBA picture. The GL driver
     // keeps a second copy while it uploads, so one load peaks near twice this.
-    static const size_t maxPixelBytes = size_t(256) << 20;
+    static constexpr size_t maxPixelBytes = size_t(256) << 20;
 
     explicit PNGImage(const char* path, uint32_t maxSide = 0);
     ~PNGImage();

@@ -35,8 +35,7 @@ struct ToolRun {
 ToolRun runTool(const std::string& arguments) {
     pngfiles::TempDir logDir;
     const std::string log = logDir.path("stderr.txt");
-    const int status =
-        std::system((frameTool + " " + arguments + " >/dev/null 2>" + log).c_str());
+    const int status = std::system((frameTool + " " + arguments + " >/dev/null 2>" + log).c_str());
     ToolRun run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.errors = readFile(log);
@@ -63,8 +62,9 @@ struct Dump {
 Dump validDump() {
     Dump dump;
     const uint32_t width = 3, height = 2;
-    const uint32_t values[25] = {100 + 8, 7, 2, 24, width, height, 0, 0, 32, 0, 32, 32, width * 4,
-                                 4, 0xFF0000, 0xFF00, 0xFF, 8, 256, 0, width, height, 0, 0, 0};
+    const uint32_t values[25] = {100 + 8, 7,  2,     24,        width, height,   0,      0,    32,
+                                 0,       32, 32,    width * 4, 4,     0xFF0000, 0xFF00, 0xFF, 8,
+                                 256,     0,  width, height,    0,     0,        0};
     std::memcpy(dump.fields, values, sizeof values);
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x)
@@ -191,9 +191,8 @@ TEST(FrameTool, FailedWritesAreReported) {
     const Case cases[] = {{dir.path("full.png"), "No space left on device"},
                           {dir.path("missing/out.png"), "No such file or directory"}};
     for (const Case& c : cases) {
-        for (const std::string& command :
-             {"topng " + dir.path("frame.xwd") + " " + c.output,
-              "strip " + c.output + " 1 " + dir.path("frame.xwd")}) {
+        for (const std::string& command : {"topng " + dir.path("frame.xwd") + " " + c.output,
+                                           "strip " + c.output + " 1 " + dir.path("frame.xwd")}) {
             SCOPED_TRACE(command);
             const ToolRun run = runTool(command);
             EXPECT_EQ(run.status, 2);

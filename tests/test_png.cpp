@@ -103,7 +103,8 @@ std::string bigEndianBytes(uint32_t value) {
 }
 
 std::string chunk(const std::string& name, const std::string& data) {
-    return bigEndianBytes(uint32_t(data.size())) + name + data + bigEndianBytes(crc32Of(name + data));
+    return bigEndianBytes(uint32_t(data.size())) + name + data +
+           bigEndianBytes(crc32Of(name + data));
 }
 
 // The file with its header's width and height replaced and the extra chunks put right after it.
@@ -388,10 +389,10 @@ std::vector<uint8_t> smallProfile(const char* colourSpace) {
     profile.replace(16, 4, colourSpace);
     profile.replace(20, 4, "XYZ ");
     profile.replace(36, 4, "acsp");
-    profile.replace(68, 12, bigEndianBytes(0xF6D6) + bigEndianBytes(0x10000) +
-                                bigEndianBytes(0xD32D)); // D50
-    profile.replace(128, 16, bigEndianBytes(1) + "zzzz" + bigEndianBytes(tagAt) +
-                                 bigEndianBytes(tagSize));
+    profile.replace(
+        68, 12, bigEndianBytes(0xF6D6) + bigEndianBytes(0x10000) + bigEndianBytes(0xD32D)); // D50
+    profile.replace(128, 16,
+                    bigEndianBytes(1) + "zzzz" + bigEndianBytes(tagAt) + bigEndianBytes(tagSize));
     uint32_t state = 1;
     for (uint32_t at = tagAt; at < profile.size(); ++at) {
         state = (state * 1103515245u + 12345u) & 0x7FFFFFFFu;
@@ -433,11 +434,11 @@ TEST(PNGImage, OnlyAGammaChunkChangesTheSamples) {
     struct Case {
         const char* name;
         int colorType;
-        double gamma;         // written as gAMA when > 0
-        bool srgb;            // written as sRGB
-        bool icc;             // an iCCP chunk (a small profile of the picture's colour space)
-        double splicedGamma;  // a gAMA chunk put in by hand when > 0 (libpng writes none beside sRGB
-                              // that disagrees with it)
+        double gamma;        // written as gAMA when > 0
+        bool srgb;           // written as sRGB
+        bool icc;            // an iCCP chunk (a small profile of the picture's colour space)
+        double splicedGamma; // a gAMA chunk put in by hand when > 0 (libpng writes none beside sRGB
+                             // that disagrees with it)
         double expectedGamma; // 0: samples as stored
     };
     const Case cases[] = {
@@ -470,7 +471,8 @@ TEST(PNGImage, OnlyAGammaChunkChangesTheSamples) {
         pngfiles::write(path, ramp);
         if (c.splicedGamma > 0) {
             const uint32_t stated = uint32_t(std::lround(c.splicedGamma * 100000));
-            writeBytes(path, withHeader(readFile(path), 256, 1, chunk("gAMA", bigEndianBytes(stated))));
+            writeBytes(path,
+                       withHeader(readFile(path), 256, 1, chunk("gAMA", bigEndianBytes(stated))));
         }
 
         // The fixture is what it claims to be, and libpng's reading of it shows the trap.
@@ -594,10 +596,8 @@ TEST(PNGImage, PicturesBeyondTheLimitsAreRefusedFromTheirHeader) {
         {"past-memory-bound.png", 8192, 8193, 0,
          "Refused @: 8192x8193 pixels need 257 MiB, more than the 256 MiB one picture may take"},
         {"at-side.png", 64, 64, 64, "Could not decode @: " + truncated},
-        {"wide.png", 65, 1, 64,
-         "Refused @: 65x1 pixels, larger than the largest texture (64x64)"},
-        {"tall.png", 1, 65, 64,
-         "Refused @: 1x65 pixels, larger than the largest texture (64x64)"},
+        {"wide.png", 65, 1, 64, "Refused @: 65x1 pixels, larger than the largest texture (64x64)"},
+        {"tall.png", 1, 65, 64, "Refused @: 1x65 pixels, larger than the largest texture (64x64)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

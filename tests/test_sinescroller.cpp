@@ -266,10 +266,9 @@ TEST(SineScroller, AnyScrollDrawsSpacesOutsideTheText) {
     struct Case {
         int scrollX, phase;
         int letterAX; // screen column where A starts; -1 when no letter shows
-    } cases[] = {{-5, 0, 5},           {-32, 0, 32},         {-70, -30, 70},
-                 {-608, 7, 608},       {-640, 0, -1},        {intMin, 0, -1},
-                 {intMin + 1, 0, -1},  {intMax, 0, -1},      {0, intMax, 0},
-                 {-32, intMin, 32}};
+    } cases[] = {{-5, 0, 5},     {-32, 0, 32},     {-70, -30, 70},      {-608, 7, 608},
+                 {-640, 0, -1},  {intMin, 0, -1},  {intMin + 1, 0, -1}, {intMax, 0, -1},
+                 {0, intMax, 0}, {-32, intMin, 32}};
     for (const Case& c : cases) {
         SCOPED_TRACE("scrollX " + std::to_string(c.scrollX) + " phase " + std::to_string(c.phase));
         std::map<int, Strip> strips = captureStrips(scroller, c.scrollX, c.phase);

@@ -107,8 +107,8 @@ void write(const std::string& path, const Picture& picture) {
     if (picture.srgb)
         png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     if (!picture.iccProfile.empty())
-        png_set_iCCP(png, info, "fixture", PNG_COMPRESSION_TYPE_BASE,
-                     picture.iccProfile.data(), png_uint_32(picture.iccProfile.size()));
+        png_set_iCCP(png, info, "fixture", PNG_COMPRESSION_TYPE_BASE, picture.iccProfile.data(),
+                     png_uint_32(picture.iccProfile.size()));
     png_write_info(png, info);
     png_write_image(png, rowPointers.data());
     png_write_end(png, info);

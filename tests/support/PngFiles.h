@@ -21,8 +21,8 @@ struct Picture {
     std::vector<uint8_t> paletteAlpha; // written as tRNS when not empty
     // A tRNS colour for grey (first value) or RGB (three values); none when empty.
     std::vector<uint16_t> transparentColor;
-    double gamma = 0; // written as gAMA when greater than 0
-    bool srgb = false; // written as an sRGB chunk (perceptual intent)
+    double gamma = 0;                // written as gAMA when greater than 0
+    bool srgb = false;               // written as an sRGB chunk (perceptual intent)
     std::vector<uint8_t> iccProfile; // written as iCCP when not empty
     bool interlaced = false;
 };
