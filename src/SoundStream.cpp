@@ -1,5 +1,7 @@
 #include "SoundStream.h"
 
+#include "Debug.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -72,6 +74,12 @@ void SoundStream::reportOutput(uint32_t tick, double audibleMs, double takenMs) 
 }
 
 double SoundStream::positionMs(uint32_t tick) {
+    // Said here, on the main thread, rather than in the audio callback that found it.
+    if (damageToReport) {
+        damageToReport = false;
+        rzWarning() << "Music stopped at " << static_cast<int>(framesToMs(damagedAt)) << " ms of "
+                    << getLengthMs() << ": the rest of the stream cannot be decoded" << endl;
+    }
     return std::clamp(clock.read(tick), 0.0, decoder.getLengthMs());
 }
 
@@ -93,6 +101,7 @@ void SoundStream::restartAt(double ms, bool lap) {
     int64_t frame = decoder.msToFrame(ms);
     clock.hold(ms);
     if (!decoder.seek(frame, lap)) {
+        noteDamage(frame);
         endStream();
         return;
     }
@@ -113,6 +122,14 @@ void SoundStream::enterLink(int index) {
     linkEnd = decoder.linkEndFrame(index);
 }
 
+void SoundStream::noteDamage(int64_t frame) {
+    if (damageNoted)
+        return;
+    damageNoted = true;
+    damageToReport = true;
+    damagedAt = static_cast<double>(frame);
+}
+
 void SoundStream::endStream() {
     ended = true;
     primed = false;
@@ -130,8 +147,10 @@ bool SoundStream::nextFrame(float* frame, int framesWanted, int64_t& index) {
             sourceCount =
                 decoder.read(source.data(), std::clamp(framesWanted, 1, sourceCapacity), readLink);
             sourceIndex = 0;
-            if (sourceCount == 0)
+            if (sourceCount == 0) {
+                noteDamage(nextIndex);
                 return false;
+            }
             // A new link starts where the chain says it does, even when the one before decoded
             // short of what it claimed (the position then skips, as over a hole).
             if (readLink != sourceLink) {

@@ -47,6 +47,9 @@ private:
     void restartAt(double ms, bool lap);
     void enterLink(int link);
     void endStream();
+    // The decoder stopped short of the claimed length (or could not seek): logged once, by the
+    // next position reading.
+    void noteDamage(int64_t frame);
     bool prime(int framesWanted);
     bool nextFrame(float* frame, int framesWanted, int64_t& index);
 
@@ -77,4 +80,8 @@ private:
     int sourceCount = 0;
     int sourceIndex = 0;
     int sourceLink = 0; // the link the decoded frames come from
+
+    bool damageNoted = false;
+    bool damageToReport = false;
+    double damagedAt = 0.0; // chain frame
 };
