@@ -172,6 +172,12 @@ bool SoundStream::nextFrame(float* frame, int framesWanted, int64_t& index) {
     }
 }
 
+int SoundStream::sourceFramesFor(int outputFrames) const {
+    // In double: a high link rate over a low output rate must not overflow an int.
+    double wanted = outputFrames * step + 2.0;
+    return static_cast<int>(std::min(wanted, static_cast<double>(sourceCapacity)));
+}
+
 bool SoundStream::prime(int framesWanted) {
     if (!nextFrame(a, framesWanted, posA))
         return false;
@@ -184,10 +190,10 @@ bool SoundStream::prime(int framesWanted) {
 SoundStream::Span SoundStream::render(int16_t* out, int frames) {
     Span span{isSounding(), framesToMs(posA + frac), 0.0};
     int written = 0;
-    if (span.sounded && !primed && !prime(static_cast<int>(frames * step) + 2))
+    if (span.sounded && !primed && !prime(sourceFramesFor(frames)))
         endStream();
     while (span.sounded && !ended && written < frames) {
-        int framesWanted = static_cast<int>((frames - written) * step) + 2;
+        int framesWanted = sourceFramesFor(frames - written);
         while (frac >= 1.0 && haveB) {
             a[0] = b[0];
             a[1] = b[1];

@@ -50,6 +50,8 @@ private:
     // The decoder stopped short of the claimed length (or could not seek): logged once, by the
     // next position reading.
     void noteDamage(int64_t frame);
+    // Source frames that make outputFrames at the current step, at most one refill's worth.
+    int sourceFramesFor(int outputFrames) const;
     bool prime(int framesWanted);
     bool nextFrame(float* frame, int framesWanted, int64_t& index);
 

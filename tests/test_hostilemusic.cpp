@@ -189,6 +189,52 @@ INSTANTIATE_TEST_SUITE_P(Rates, HeaderRate,
                                            ClaimedRate{"AllOnes", 0xffffffffu, -1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- A file that claims more than it holds ---------------------------------------------------
+
+TEST(ShortOfItsClaim, StopsAtThePointOfDamageWithOneLineAndHoldsAtItsLength) {
+    // Two seconds of audio (noise: many pages) whose last page claims a granule position one
+    // second further on.
+    TempDir dir;
+    std::string path = dir.path("claims-three-seconds.ogg");
+    ASSERT_TRUE(OggWriter(44100, 2).noise().write(path, 2.0));
+    std::vector<char> bytes = readFile(path);
+    std::string text(bytes.begin(), bytes.end());
+    size_t last = text.rfind("OggS");
+    ASSERT_NE(last, std::string::npos);
+    ogg_page page;
+    page.header = reinterpret_cast<unsigned char*>(bytes.data() + last);
+    page.header_len = 27 + page.header[26];
+    page.body = page.header + page.header_len;
+    page.body_len = static_cast<long>(bytes.size() - last) - page.header_len;
+    int64_t granule = ogg_page_granulepos(&page) + 44100;
+    for (int i = 0; i < 8; ++i)
+        page.header[6 + i] = static_cast<unsigned char>(granule >> (8 * i));
+    ogg_page_checksum_set(&page);
+    std::ofstream(path, std::ios::binary).write(bytes.data(), bytes.size());
+
+    LogCapture log;
+    SoundStream stream;
+    ASSERT_TRUE(stream.open(path.c_str(), outputRate));
+    ASSERT_EQ(stream.getLengthMs(), 3000);
+    stream.play();
+    uint32_t tick = 0;
+    Rendered heard = render(stream, 4 * outputRate, tick);
+    EXPECT_NEAR(double(heard.soundedFrames), 2.0 * outputRate, 2.0 * blockFrames);
+    // Through the missing second the clock runs on in silence, then holds at the length.
+    double atDamage = stream.positionMs(tick);
+    EXPECT_NEAR(atDamage, 2000.0, 50.0);
+    EXPECT_NEAR(stream.positionMs(tick + 500), atDamage + 500.0, 25.0);
+    for (int reading = 2; reading < 4; ++reading)
+        EXPECT_EQ(stream.positionMs(tick + 1000 * reading), 3000.0);
+    int lines = 0;
+    for (const std::string& line : log.lines())
+        lines += line.rfind("Music stopped at ", 0) == 0;
+    EXPECT_EQ(lines, 1) << log.text();
+    EXPECT_TRUE(log.contains("Music stopped at 20")) << log.text();
+    EXPECT_TRUE(log.contains(" ms of 3000: the rest of the stream cannot be decoded"))
+        << log.text();
+}
+
 // ---- A chain of links that differ in rate and channels --------------------------------------
 
 // 20 s of a 220 Hz tone at 48000 Hz stereo, then 20 s of 880 Hz at 22050 Hz mono.
