@@ -2,7 +2,7 @@
 # Runs every test headless: a virtual X display, Mesa's software renderer, SDL's dummy audio.
 # First the normal build (unit, context and end-to-end tests), then the unit and context tests
 # again in the sanitized build (AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer),
-# last a bounded fuzzing pass (30 s per target, with every kept finding replayed).
+# last a bounded fuzzing pass (20 s per target, with every kept finding replayed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$1
@@ -22,5 +22,5 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 xvfb-run -a -s "$display" ctest --test-dir "$asan_build" --output-on-failure -j2 -E '^e2e_' \
     --repeat until-pass:2
 
-echo "== fuzzing (30 s per target)"
+echo "== fuzzing (20 s per target)"
 scripts/fuzz.sh --quick
