@@ -290,6 +290,64 @@ TEST_F(ChainedLinks, TheWholeChainTakesFortySecondsAndEndsAtItsLength) {
     EXPECT_EQ(stream.positionMs(tick + 5000), 40000.0);
 }
 
+// Three links made here, up- and downsampled: 8000 Hz mono, 48000 Hz stereo, 22050 Hz mono.
+TEST(MadeChain, EveryLinkIsTimedAndPitchedAtItsOwnRate) {
+    struct Piece {
+        int rate;
+        int channels;
+        double seconds;
+        double hz;
+        unsigned middleMs; // of the chain
+    };
+    const Piece pieces[] = {
+        {8000, 1, 0.5, 300.0, 250}, {48000, 2, 0.7, 1200.0, 850}, {22050, 1, 0.3, 600.0, 1350}};
+    TempDir dir;
+    std::vector<char> chain;
+    uint32_t serial = 1;
+    for (const Piece& piece : pieces) {
+        std::string part = dir.path("part.ogg");
+        ASSERT_TRUE(
+            OggWriter(piece.rate, piece.channels).tone(piece.hz).write(part, piece.seconds));
+        std::vector<char> bytes = readFile(part);
+        // Links of one chain need serial numbers of their own.
+        for (size_t at = 0; at + 27 <= bytes.size();) {
+            ogg_page page;
+            page.header = reinterpret_cast<unsigned char*>(bytes.data() + at);
+            page.header_len = 27 + page.header[26];
+            page.body = page.header + page.header_len;
+            page.body_len = 0;
+            for (int i = 0; i < page.header[26]; ++i)
+                page.body_len += page.header[27 + i];
+            for (int i = 0; i < 4; ++i)
+                page.header[14 + i] = static_cast<unsigned char>(serial >> (8 * i));
+            ogg_page_checksum_set(&page);
+            at += page.header_len + page.body_len;
+        }
+        chain.insert(chain.end(), bytes.begin(), bytes.end());
+        ++serial;
+    }
+    std::string path = dir.path("chain.ogg");
+    std::ofstream(path, std::ios::binary).write(chain.data(), chain.size());
+
+    SoundStream stream;
+    ASSERT_TRUE(stream.open(path.c_str(), outputRate));
+    EXPECT_EQ(stream.getLengthMs(), 1500);
+    stream.play();
+    uint32_t tick = 0;
+    for (const Piece& piece : pieces) {
+        stream.seekMs(piece.middleMs - 100);
+        Rendered heard = render(stream, outputRate / 5, tick);
+        EXPECT_NEAR(heard.startMs, piece.middleMs - 100.0, 1.0) << piece.rate;
+        EXPECT_NEAR(heard.endMs - heard.startMs, heard.soundedFrames * 1000.0 / outputRate, 1.0)
+            << piece.rate;
+        EXPECT_NEAR(frequency(heard.samples), piece.hz, piece.hz * 0.03) << piece.rate;
+    }
+    stream.seekMs(0);
+    Rendered whole = render(stream, 2 * outputRate, tick);
+    EXPECT_NEAR(double(whole.soundedFrames), 1.5 * outputRate, 2.0 * blockFrames);
+    EXPECT_NEAR(whole.endMs, 1500.0, 1.0);
+}
+
 // ---- A music shorter than the timeline ------------------------------------------------------
 
 class ShortMusic : public ::testing::Test {
