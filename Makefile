@@ -27,7 +27,7 @@ test: build build-asan
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD)
 
-# Ten minutes per libFuzzer target (the test run gives each 30 s).
+# Ten minutes per libFuzzer target (the test run gives each 20 s).
 fuzz: deps
 	@scripts/fuzz.sh
 

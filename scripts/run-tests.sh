@@ -3,7 +3,7 @@
 # First the normal build (unit, context and end-to-end tests), then the unit and context tests
 # again in the sanitized build (AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer),
 # with the sanitized demo itself played and ended with Escape,
-# last a bounded fuzzing pass (30 s per target, with every kept finding replayed).
+# last a bounded fuzzing pass (20 s per target, with every kept finding replayed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$1
@@ -26,5 +26,5 @@ xvfb-run -a -s "$display" ctest --test-dir "$asan_build" --output-on-failure -j2
 xvfb-run -a -s "$display" ctest --test-dir "$asan_build" --output-on-failure -R '^e2e_sanitized$' \
     --repeat until-pass:2
 
-echo "== fuzzing (30 s per target)"
+echo "== fuzzing (20 s per target)"
 scripts/fuzz.sh --quick

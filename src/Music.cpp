@@ -3,11 +3,17 @@
 #include "Debug.h"
 #include "SoundSystem.h"
 
+#include <SDL.h>
+
+#include <algorithm>
+
 namespace {
 const int mixingRate = 44100;
-}
+// The sound layer takes seek targets from here on as negatives that wrapped around (to 0).
+const unsigned wrappedNegative = 0x80000000u;
+} // namespace
 
-Music::Music(const char* fileName, bool offline) {
+Music::Music(const char* fileName, bool offline) : offline(offline) {
     channel = -1;
     sound = new SoundSystem();
     if (offline)
@@ -20,6 +26,7 @@ Music::Music(const char* fileName, bool offline) {
         rzError() << "Failed to load " << fileName << endl;
         return;
     }
+    lengthMs = static_cast<unsigned>(std::max(sound->getLengthMs(stream), 0));
     rzDebug() << "\"" << fileName << "\" was successfully loaded." << endl;
     rzDebug() << "\tLength (ms): " << sound->getLengthMs(stream) << endl;
     rzDebug() << "\tLength (bytes): " << sound->getLengthBytes(stream) << endl;
@@ -41,14 +48,49 @@ void Music::start() {
 
 void Music::pause() {
     rzDebug() << "Music::pause()" << endl;
-    sound->setPaused(channel, !sound->getPaused(channel));
+    bool pausing = !sound->getPaused(channel);
+    if (overrunning)
+        startOverrun(overrunTime(), pausing);
+    sound->setPaused(channel, pausing);
 }
 
 unsigned Music::getTime() {
-    return stream ? sound->getTimeMs(stream) : 0;
+    if (stream == nullptr)
+        return 0;
+    unsigned position = sound->getTimeMs(stream);
+    // Offline the position is exactly what was set, past the end too.
+    if (offline || channel < 0 || position < lengthMs) {
+        overrunning = false;
+        return position;
+    }
+    if (!overrunning)
+        startOverrun(lengthMs, sound->getPaused(channel));
+    return overrunTime();
 }
 
 void Music::seek(unsigned ms) {
-    if (stream != nullptr)
-        sound->setTimeMs(stream, ms);
+    if (stream == nullptr)
+        return;
+    sound->setTimeMs(stream, ms);
+    overrunning = false;
+    if (!offline && channel >= 0 && ms < wrappedNegative && ms >= lengthMs)
+        startOverrun(ms, sound->getPaused(channel));
+}
+
+void Music::startOverrun(unsigned fromMs, bool paused) {
+    if (!overrunLogged) {
+        rzWarning() << "Music ended at " << lengthMs << " ms; the demo goes on in silence" << endl;
+        overrunLogged = true;
+    }
+    overrunning = true;
+    overrunPaused = paused;
+    overrunBaseMs = fromMs;
+    overrunTick = SDL_GetTicks();
+}
+
+unsigned Music::overrunTime() {
+    if (overrunPaused)
+        return overrunBaseMs;
+    uint64_t reading = uint64_t(overrunBaseMs) + uint32_t(SDL_GetTicks() - overrunTick);
+    return static_cast<unsigned>(std::min<uint64_t>(reading, wrappedNegative - 1));
 }

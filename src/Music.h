@@ -2,7 +2,15 @@
 // Owned by Core. A file that cannot be opened is logged ("Failed to load ...") and the music
 // then does nothing: start, pause and seek change nothing and getTime returns 0. Offline music
 // (for frame-exact capture) opens no audio device: its position is exactly what seek set last.
+//
+// A music shorter than the timeline does not stop the demo's clock at its end: once the music has
+// ended (or a seek goes past its end), getTime runs on from there in silence, on the millisecond
+// tick, paused and moved by pause and seek like the music itself; the first time this happens it
+// is logged once ("Music ended at N ms; the demo goes on in silence"). A seek back inside the
+// music plays the music again. Music that lasts past the timeline never gets there.
 #pragma once
+
+#include <cstdint>
 
 class SoundSystem;
 struct SoundStream;
@@ -20,7 +28,19 @@ public:
     void seek(unsigned ms);
 
 private:
+    // The clock past the music's end.
+    unsigned overrunTime();
+    void startOverrun(unsigned fromMs, bool paused);
+
     SoundStream* stream = nullptr;
     int channel = -1;
     SoundSystem* sound = nullptr;
+    bool offline = false;
+    unsigned lengthMs = 0;
+
+    bool overrunning = false;
+    bool overrunPaused = false;
+    bool overrunLogged = false;
+    unsigned overrunBaseMs = 0; // the reading when the clock last started or stopped
+    uint32_t overrunTick = 0;   // the tick it last started at
 };

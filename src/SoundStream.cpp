@@ -1,6 +1,9 @@
 #include "SoundStream.h"
 
+#include "Debug.h"
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -23,7 +26,6 @@ bool SoundStream::open(const char* path, int rate) {
     if (!decoder.open(path))
         return false;
     outputRate = rate;
-    step = static_cast<double>(decoder.getRate()) / outputRate;
     fadeFrames = std::max(1, outputRate * fadeInMs / 1000);
     source.assign(2 * sourceCapacity, 0.0f);
     restartAt(0.0, false);
@@ -48,7 +50,7 @@ void SoundStream::setPaused(bool pause, uint32_t tick) {
     // What was buffered but not yet heard when the pause came is played again, from exactly the
     // position the clock froze at; that may be before the end even when decoding had reached it.
     double frozenMs = clock.read(tick);
-    if (frozenMs < framesToMs(static_cast<double>(decoder.getTotalFrames()))) {
+    if (frozenMs < decoder.getLengthMs()) {
         ended = false;
         restartAt(frozenMs, false);
     }
@@ -59,7 +61,7 @@ void SoundStream::seekMs(unsigned ms) {
         ms = 0;
     if (ms >= static_cast<unsigned>(getLengthMs())) {
         endStream();
-        clock.hold(framesToMs(static_cast<double>(decoder.getTotalFrames())));
+        clock.hold(decoder.getLengthMs());
         return;
     }
     bool wasSounding = isSounding();
@@ -71,19 +73,35 @@ void SoundStream::reportOutput(uint32_t tick, double audibleMs, double takenMs) 
     clock.report(tick, audibleMs, takenMs);
 }
 
+double SoundStream::positionMs(uint32_t tick) {
+    // Said here, on the main thread, rather than in the audio callback that found it.
+    if (damageToReport) {
+        damageToReport = false;
+        rzWarning() << "Music stopped at " << static_cast<int>(framesToMs(damagedAt)) << " ms of "
+                    << getLengthMs() << ": the rest of the stream cannot be decoded" << endl;
+    }
+    return std::clamp(clock.read(tick), 0.0, decoder.getLengthMs());
+}
+
 int SoundStream::getLengthMs() const {
-    return static_cast<int>(decoder.getTotalFrames() * 1000 / decoder.getRate());
+    // The decoder refuses chains of 2^31 ms or more; the clamp keeps the cast defined anyway.
+    double length = std::clamp(std::floor(decoder.getLengthMs()), 0.0, double(INT_MAX));
+    return static_cast<int>(length);
+}
+
+long SoundStream::getFileBytes() const {
+    return std::min<long>(decoder.getFileBytes(), INT_MAX);
 }
 
 double SoundStream::framesToMs(double frames) const {
-    return frames * 1000.0 / decoder.getRate();
+    return decoder.framesToMs(frames);
 }
 
 void SoundStream::restartAt(double ms, bool lap) {
-    int64_t frame = static_cast<int64_t>(ms * decoder.getRate() / 1000.0);
-    frame = std::clamp<int64_t>(frame, 0, decoder.getTotalFrames());
+    int64_t frame = decoder.msToFrame(ms);
     clock.hold(ms);
     if (!decoder.seek(frame, lap)) {
+        noteDamage(frame);
         endStream();
         return;
     }
@@ -92,8 +110,24 @@ void SoundStream::restartAt(double ms, bool lap) {
     frac = 0.0;
     primed = false;
     sourceCount = sourceIndex = 0;
+    enterLink(decoder.linkAt(frame));
+    sourceLink = link;
     if (!lap)
         fadeLeft = fadeFrames;
+}
+
+void SoundStream::enterLink(int index) {
+    link = index;
+    step = static_cast<double>(decoder.rateOf(index)) / outputRate;
+    linkEnd = decoder.linkEndFrame(index);
+}
+
+void SoundStream::noteDamage(int64_t frame) {
+    if (damageNoted)
+        return;
+    damageNoted = true;
+    damageToReport = true;
+    damagedAt = static_cast<double>(frame);
 }
 
 void SoundStream::endStream() {
@@ -103,27 +137,52 @@ void SoundStream::endStream() {
     frac = 0.0;
 }
 
-bool SoundStream::nextFrame(float* frame, int framesWanted) {
-    // Past the length a damaged stream may still decode; its length is what it said it was.
-    if (nextIndex >= decoder.getTotalFrames())
-        return false;
-    if (sourceIndex == sourceCount) {
-        sourceCount = decoder.read(source.data(), std::clamp(framesWanted, 1, sourceCapacity));
-        sourceIndex = 0;
-        if (sourceCount == 0)
+bool SoundStream::nextFrame(float* frame, int framesWanted, int64_t& index) {
+    for (;;) {
+        // Past the length a damaged stream may still decode; its length is what it said it was.
+        if (nextIndex >= decoder.getTotalFrames())
             return false;
+        if (sourceIndex == sourceCount) {
+            int readLink = sourceLink;
+            sourceCount =
+                decoder.read(source.data(), std::clamp(framesWanted, 1, sourceCapacity), readLink);
+            sourceIndex = 0;
+            if (sourceCount == 0) {
+                noteDamage(nextIndex);
+                return false;
+            }
+            // A new link starts where the chain says it does, even when the one before decoded
+            // short of what it claimed (the position then skips, as over a hole).
+            if (readLink != sourceLink) {
+                sourceLink = readLink;
+                nextIndex = decoder.linkStartFrame(readLink);
+            }
+        }
+        // What a link decodes beyond its claimed length would be timed as the next link's.
+        if (nextIndex >= decoder.linkEndFrame(sourceLink)) {
+            sourceIndex = sourceCount;
+            continue;
+        }
+        frame[0] = source[2 * sourceIndex];
+        frame[1] = source[2 * sourceIndex + 1];
+        index = nextIndex;
+        ++sourceIndex;
+        ++nextIndex;
+        return true;
     }
-    frame[0] = source[2 * sourceIndex];
-    frame[1] = source[2 * sourceIndex + 1];
-    ++sourceIndex;
-    ++nextIndex;
-    return true;
+}
+
+int SoundStream::sourceFramesFor(int outputFrames) const {
+    // In double: a high link rate over a low output rate must not overflow an int.
+    double wanted = outputFrames * step + 2.0;
+    return static_cast<int>(std::min(wanted, static_cast<double>(sourceCapacity)));
 }
 
 bool SoundStream::prime(int framesWanted) {
-    if (!nextFrame(a, framesWanted))
+    if (!nextFrame(a, framesWanted, posA))
         return false;
-    haveB = nextFrame(b, framesWanted);
+    enterLink(decoder.linkAt(posA));
+    haveB = nextFrame(b, framesWanted, indexB);
     primed = true;
     return true;
 }
@@ -131,16 +190,19 @@ bool SoundStream::prime(int framesWanted) {
 SoundStream::Span SoundStream::render(int16_t* out, int frames) {
     Span span{isSounding(), framesToMs(posA + frac), 0.0};
     int written = 0;
-    if (span.sounded && !primed && !prime(static_cast<int>(frames * step) + 2))
+    if (span.sounded && !primed && !prime(sourceFramesFor(frames)))
         endStream();
     while (span.sounded && !ended && written < frames) {
-        int framesWanted = static_cast<int>((frames - written) * step) + 2;
+        int framesWanted = sourceFramesFor(frames - written);
         while (frac >= 1.0 && haveB) {
             a[0] = b[0];
             a[1] = b[1];
-            ++posA;
+            posA = indexB;
             frac -= 1.0;
-            haveB = nextFrame(b, framesWanted);
+            // Across a link boundary the step follows the new link's rate.
+            if (posA >= linkEnd)
+                enterLink(decoder.linkAt(posA));
+            haveB = nextFrame(b, framesWanted, indexB);
         }
         if (frac >= 1.0) {
             endStream();

@@ -2,7 +2,9 @@
 // the output rate, the play/pause/end state and the clock of its audible position. Made and owned
 // by SoundSystem, which calls render() from the audio callback and everything else from the main
 // thread, always under the audio lock. A file that cannot be opened makes open() return false; a
-// stream that breaks later just ends (silence, position at the length).
+// stream that breaks later just ends (silence, position at the length). Each link of a chained
+// file is resampled from its own rate, and the position is timed in each link's own rate. The
+// position always lies within [0, length], whatever the file claims.
 #pragma once
 
 #include "AudioClock.h"
@@ -30,26 +32,35 @@ public:
     bool isPlaying() const { return playing; }
     bool isPaused() const { return paused; }
     void setPaused(bool pause, uint32_t tick);
-    double positionMs(uint32_t tick) { return clock.read(tick); }
+    double positionMs(uint32_t tick);
     void seekMs(unsigned ms);
     // Tells the clock what the output has just taken (see AudioClock::report).
     void reportOutput(uint32_t tick, double audibleMs, double takenMs);
 
-    int getLengthMs() const;
-    long getFileBytes() const { return decoder.getFileBytes(); }
+    int getLengthMs() const; // never negative
+    // The file's size, at most INT_MAX (it is reported as an int).
+    long getFileBytes() const;
 
 private:
     bool isSounding() const { return playing && !paused && !ended; }
     double framesToMs(double frames) const;
     void restartAt(double ms, bool lap);
+    void enterLink(int link);
     void endStream();
+    // The decoder stopped short of the claimed length (or could not seek): logged once, by the
+    // next position reading.
+    void noteDamage(int64_t frame);
+    // Source frames that make outputFrames at the current step, at most one refill's worth.
+    int sourceFramesFor(int outputFrames) const;
     bool prime(int framesWanted);
-    bool nextFrame(float* frame, int framesWanted);
+    bool nextFrame(float* frame, int framesWanted, int64_t& index);
 
     VorbisDecoder decoder;
     AudioClock clock;
     int outputRate = 44100;
-    double step = 1.0; // source frames per output frame
+    double step = 1.0; // source frames per output frame, in the link being played
+    int link = 0;      // the link that frame posA lies in
+    int64_t linkEnd = 0;
     int fadeFrames = 0;
 
     bool playing = false;
@@ -64,9 +75,15 @@ private:
     float b[2] = {0.0f, 0.0f};
     int64_t posA = 0;
     double frac = 0.0;
-    int64_t nextIndex = 0; // source index of the next frame the decoder hands out
+    int64_t indexB = 0;    // chain index of frame b
+    int64_t nextIndex = 0; // chain index of the next frame the decoder hands out
 
     std::vector<float> source; // decoded stereo frames not yet used
     int sourceCount = 0;
     int sourceIndex = 0;
+    int sourceLink = 0; // the link the decoded frames come from
+
+    bool damageNoted = false;
+    bool damageToReport = false;
+    double damagedAt = 0.0; // chain frame
 };

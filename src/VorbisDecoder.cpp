@@ -1,5 +1,9 @@
 #include "VorbisDecoder.h"
 
+#include "Debug.h"
+#include "OggPageScan.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -88,24 +92,127 @@ bool VorbisDecoder::open(const char* path) {
         return false;
     }
     opened = true;
-    vorbis_info* info = ov_info(&file, 0);
-    totalFrames = ov_pcm_total(&file, -1);
-    if (info == nullptr || info->rate <= 0 || info->channels <= 0 || totalFrames <= 0)
+    std::string problem;
+    if (!readLinks(problem) || !decodersCanStart(problem) ||
+        !OggPageScan::linksAreWellFormed(path, file, problem)) {
+        rzWarning() << "Refusing " << path << ": it " << problem << endl;
+        links.clear();
         return false;
-    rate = static_cast<int>(info->rate);
-    channels = info->channels;
+    }
     return true;
 }
 
-int VorbisDecoder::read(float* out, int maxFrames) {
+bool VorbisDecoder::readLinks(std::string& problem) {
+    long count = ov_streams(&file);
+    links.clear();
+    totalFrames = 0;
+    lengthMs = 0.0;
+    for (long index = 0; index < count; ++index) {
+        const std::string name = "link " + std::to_string(index);
+        vorbis_info* info = ov_info(&file, static_cast<int>(index));
+        ogg_int64_t frames = ov_pcm_total(&file, static_cast<int>(index));
+        if (info == nullptr) {
+            problem = "has no headers for " + name;
+            return false;
+        }
+        if (info->rate < minRate || info->rate > maxRate) {
+            problem = "claims a rate of " + std::to_string(info->rate) + " Hz in " + name +
+                      " (playable: " + std::to_string(minRate) + " to " + std::to_string(maxRate) +
+                      " Hz)";
+            return false;
+        }
+        if (info->channels < 1 || info->channels > 255) {
+            problem = "claims " + std::to_string(info->channels) + " channels in " + name;
+            return false;
+        }
+        if (frames < 0) {
+            problem = "claims a negative length in " + name;
+            return false;
+        }
+        double ms = static_cast<double>(frames) * 1000.0 / static_cast<double>(info->rate);
+        if (lengthMs + ms > static_cast<double>(INT32_MAX)) {
+            problem = "claims to last longer than 2^31 ms (in " + name + ")";
+            return false;
+        }
+        links.push_back({static_cast<int>(info->rate), info->channels, totalFrames,
+                         static_cast<int64_t>(frames), lengthMs});
+        totalFrames += frames;
+        lengthMs += ms;
+    }
+    if (totalFrames <= 0) {
+        problem = "holds no audio";
+        return false;
+    }
+    return true;
+}
+
+bool VorbisDecoder::decodersCanStart(std::string& problem) {
+    // libvorbisfile sets a link's decoder up only when it first decodes from it, and after a
+    // failed set-up it retries with the half-built codebooks of the first try (some of them
+    // zeroed): their dimension 0 is a division by zero in res1/res2_inverse. Setting each link
+    // up once here, before the library does, sees the failure while it is still reported. A
+    // successful set-up leaves complete codebooks, which the library then uses as it would its
+    // own.
+    for (size_t index = 0; index < links.size(); ++index) {
+        vorbis_dsp_state dsp{};
+        if (vorbis_synthesis_init(&dsp, ov_info(&file, static_cast<int>(index))) != 0) {
+            problem = "has codebooks that cannot be set up in link " + std::to_string(index);
+            return false;
+        }
+        vorbis_dsp_clear(&dsp);
+    }
+    return true;
+}
+
+int VorbisDecoder::linkAt(int64_t frame) const {
+    // The last link whose first frame is at or before frame; empty links are passed over.
+    auto after =
+        std::upper_bound(links.begin(), links.end(), frame,
+                         [](int64_t value, const Link& link) { return value < link.firstFrame; });
+    int index = after == links.begin() ? 0 : static_cast<int>(after - links.begin()) - 1;
+    while (index > 0 && links[index].frames == 0)
+        --index;
+    return index;
+}
+
+int64_t VorbisDecoder::linkEndFrame(int link) const {
+    return links[link].firstFrame + links[link].frames;
+}
+
+double VorbisDecoder::framesToMs(double frame) const {
+    if (links.empty())
+        return 0.0;
+    frame = std::clamp(frame, 0.0, static_cast<double>(totalFrames));
+    const Link& link = links[linkAt(static_cast<int64_t>(frame))];
+    double ms = link.startMs + (frame - static_cast<double>(link.firstFrame)) * 1000.0 / link.rate;
+    return std::clamp(ms, 0.0, lengthMs);
+}
+
+int64_t VorbisDecoder::msToFrame(double ms) const {
+    if (links.empty())
+        return 0;
+    ms = std::clamp(ms, 0.0, lengthMs);
+    auto after =
+        std::upper_bound(links.begin(), links.end(), ms,
+                         [](double value, const Link& link) { return value < link.startMs; });
+    size_t index = after == links.begin() ? 0 : static_cast<size_t>(after - links.begin()) - 1;
+    while (index > 0 && links[index].frames == 0)
+        --index;
+    const Link& link = links[index];
+    double offset = (ms - link.startMs) * link.rate / 1000.0;
+    int64_t frame = link.firstFrame + static_cast<int64_t>(offset);
+    return std::clamp<int64_t>(frame, 0, totalFrames);
+}
+
+int VorbisDecoder::read(float* out, int maxFrames, int& link) {
     int holes = 0;
     while (maxFrames > 0) {
         float** pcm = nullptr;
-        int link = 0;
-        long frames = ov_read_float(&file, &pcm, maxFrames, &link);
-        if (frames > 0) {
-            vorbis_info* info = ov_info(&file, link);
-            mixToStereo(pcm, static_cast<int>(frames), info ? info->channels : channels, out);
+        int bitstream = 0;
+        long frames = ov_read_float(&file, &pcm, maxFrames, &bitstream);
+        if (frames > 0 && bitstream >= 0 && bitstream < getLinkCount()) {
+            link = bitstream;
+            mixToStereo(pcm, static_cast<int>(frames), links[bitstream].channels, out);
             return static_cast<int>(frames);
         }
         if (frames != OV_HOLE || ++holes > maxHolesInARow)

@@ -101,11 +101,13 @@ TEST_F(MusicTest, SeeksFollowTheMainLoopsUnsignedSteps) {
     EXPECT_LT(music.getTime(), 1100u);
     music.seek(music.getTime() - 10000);
     EXPECT_LT(music.getTime(), 50u);
+    // Past the end the clock goes on in silence from the target (see MusicPastItsEnd).
     music.seek(music.getTime() + 10000);
-    EXPECT_EQ(music.getTime(), 3000u);
-    music.seek(music.getTime() - 1000);
+    EXPECT_GE(music.getTime(), 10000u);
+    EXPECT_LT(music.getTime(), 10100u);
+    music.seek(music.getTime() - 8000);
     EXPECT_GE(music.getTime(), 2000u);
-    EXPECT_LT(music.getTime(), 2050u);
+    EXPECT_LT(music.getTime(), 2150u);
     SDL_Delay(200);
     EXPECT_GT(music.getTime(), 2000u);
 }
