@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <png.h>
 #include <string>
@@ -118,13 +119,15 @@ void drawScroller(SineScroller* scroller, int scrollX, int phase) {
 }
 
 // Reports a screenshot that was not written whole, and removes what there is of it: a truncated
-// PNG must not stay behind looking like a screenshot. Only a regular file is removed (never a
-// device the path may name).
+// PNG must not stay behind looking like a screenshot. Only a regular file is removed, where a
+// link leads (never a device such as /dev/full).
 void screenshotFailed(const char* path, const char* reason) {
     rzError() << "Could not write screenshot \"" << path << "\": " << reason << endl;
-    struct stat written;
-    if (stat(path, &written) == 0 && S_ISREG(written.st_mode))
-        std::remove(path);
+    char* written = realpath(path, nullptr);
+    struct stat status;
+    if (written != nullptr && stat(written, &status) == 0 && S_ISREG(status.st_mode))
+        std::remove(written);
+    free(written);
 }
 
 // Writes the frame drawn so far (read before the swap) as an RGB PNG, top row first. "Saved" is

@@ -126,8 +126,9 @@ bool readPng(const std::string& path, Image& image, std::string& why) {
 }
 
 // Exit status 0 when the whole file is written, 2 with a message when not (a full disk shows only
-// when the last buffer is flushed). A partial regular file is removed, so nothing that looks like
-// a result stays; a device is never removed (png_image_write_to_file would, even /dev/full).
+// when the last buffer is flushed). A partial regular file is removed, where a link leads, so
+// nothing that looks like a result stays; a device is never removed (png_image_write_to_file
+// would, even /dev/full).
 int writePng(const std::string& path, const Image& image) {
     png_image png;
     std::memset(&png, 0, sizeof png);
@@ -152,9 +153,11 @@ int writePng(const std::string& path, const Image& image) {
     std::cerr << "cannot write " << path << ": "
               << (failedWrite ? std::strerror(writeError != 0 ? writeError : errno) : png.message)
               << "\n";
-    struct stat written;
-    if (stat(path.c_str(), &written) == 0 && S_ISREG(written.st_mode))
-        std::remove(path.c_str());
+    char* written = realpath(path.c_str(), nullptr);
+    struct stat status;
+    if (written != nullptr && stat(written, &status) == 0 && S_ISREG(status.st_mode))
+        std::remove(written);
+    std::free(written);
     return 2;
 }
 
