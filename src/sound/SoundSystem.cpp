@@ -1,37 +1,59 @@
 #include "SoundSystem.h"
 
+#include "Debug.h"
+#include "OfflineOutput.h"
+#include "PulseOutput.h"
+#include "SdlAudioOutput.h"
+#include "SilentOutput.h"
+#include "SoundObserver.h"
 #include "SoundStream.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
-const char* const silentDriverName = "silent (no audio device)";
-const char* const offlineDriverName = "offline (no audio device)";
-// 23 ms at 44100 Hz: small enough for a prompt pause, large enough not to starve on a busy box.
-const int deviceBufferFrames = 1024;
 // There is one stream playing at a time, and so one channel.
 const int streamChannel = 0;
+
+enum class Choice { Server, Sdl, Silent };
+
+// TIRV_SOUND_OUTPUT names the first output to try; a user's SDL_AUDIODRIVER asks for SDL audio.
+Choice firstChoice() {
+    const char* asked = std::getenv("TIRV_SOUND_OUTPUT");
+    if (asked != nullptr && std::strcmp(asked, "server") == 0)
+        return Choice::Server;
+    if (asked != nullptr && std::strcmp(asked, "sdl") == 0)
+        return Choice::Sdl;
+    if (asked != nullptr && std::strcmp(asked, "silent") == 0)
+        return Choice::Silent;
+    const char* sdlDriver = std::getenv("SDL_AUDIODRIVER");
+    if (sdlDriver != nullptr && *sdlDriver != '\0')
+        return Choice::Sdl;
+    return Choice::Server;
+}
 } // namespace
 
-// Keeps the audio callback out while it lives; nothing to guard when no device thread runs.
+// Keeps the output's thread out while it lives.
 class SoundSystem::AudioLock {
 public:
-    explicit AudioLock(const SoundSystem& sound) : locked(sound.output == Output::Device) {
-        if (locked)
-            SDL_LockAudio();
+    explicit AudioLock(const SoundSystem& sound) : output(sound.output.get()) {
+        if (output != nullptr)
+            output->lock();
     }
     ~AudioLock() {
-        if (locked)
-            SDL_UnlockAudio();
+        if (output != nullptr)
+            output->unlock();
     }
     AudioLock(const AudioLock&) = delete;
     AudioLock& operator=(const AudioLock&) = delete;
 
 private:
-    bool locked;
+    SoundOutput* output;
 };
 
 SoundSystem::SoundSystem() {}
@@ -46,66 +68,74 @@ SoundSystem::~SoundSystem() {
 bool SoundSystem::init(int rate) {
     close();
     outputRate = rate > 0 ? rate : 44100;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        startSilentOutput();
-        return true;
+    openChosenOutput();
+    return true;
+}
+
+bool SoundSystem::openChosenOutput() {
+    Choice choice = firstChoice();
+    if (choice == Choice::Server) {
+        std::string whyNot;
+        output = PulseOutput::connect(*this, outputRate, whyNot);
+        if (output != nullptr)
+            return true;
+        // Asked for by name, its absence is worth a line; otherwise no server is the usual case.
+        const char* asked = std::getenv("TIRV_SOUND_OUTPUT");
+        if (asked != nullptr && std::strcmp(asked, "server") == 0)
+            rzWarning() << "No sound server (" << whyNot << "); trying SDL audio" << endl;
+        choice = Choice::Sdl;
     }
-    audioSubsystem = true;
-    SDL_AudioSpec desired{};
-    desired.freq = outputRate;
-    desired.format = AUDIO_S16SYS;
-    desired.channels = 2;
-    desired.samples = deviceBufferFrames;
-    desired.callback = audioCallback;
-    desired.userdata = this;
-    // No "obtained": SDL converts to the device's format, so the callback always mixes this one.
-    if (SDL_OpenAudio(&desired, nullptr) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        audioSubsystem = false;
-        startSilentOutput();
-        return true;
+    if (choice == Choice::Sdl) {
+        output = SdlAudioOutput::open(*this, outputRate);
+        if (output != nullptr)
+            return true;
     }
-    bufferFrames = desired.samples > 0 ? desired.samples : deviceBufferFrames;
-    char name[64] = "";
-    driverName = SDL_AudioDriverName(name, sizeof(name)) ? name : "";
-    output = Output::Device;
-    // The device runs from now on; the callback hands out silence until a stream plays.
-    SDL_PauseAudio(0);
+    output = std::make_unique<SilentOutput>(static_cast<OutputMixer&>(*this), outputRate);
     return true;
 }
 
 void SoundSystem::initOffline(int rate) {
     close();
     outputRate = rate > 0 ? rate : 44100;
-    output = Output::Offline;
-    bufferFrames = deviceBufferFrames;
-    driverName = offlineDriverName;
+    output = std::make_unique<OfflineOutput>();
     offlineMs = 0;
 }
 
 void SoundSystem::mixOffline(int16_t* out, int frames) {
-    if (output != Output::Offline || frames <= 0)
+    if (output == nullptr || !output->isOffline() || frames <= 0)
         return;
-    renderOutput(out, frames, 0);
-}
-
-void SoundSystem::startSilentOutput() {
-    output = Output::Silent;
-    bufferFrames = deviceBufferFrames;
-    driverName = silentDriverName;
-    scratch.assign(2 * static_cast<size_t>(bufferFrames), 0);
-    silentTick = SDL_GetTicks();
-    silentCarry = 0;
+    mix(out, frames, 0);
 }
 
 void SoundSystem::close() {
-    if (output == Output::Device)
-        SDL_CloseAudio();
-    if (audioSubsystem)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audioSubsystem = false;
-    output = Output::None;
-    driverName.clear();
+    // The output's thread stops here, before any stream it mixes from can go.
+    output.reset();
+}
+
+void SoundSystem::replaceLostOutput() {
+    if (output == nullptr)
+        return;
+    double ms = 0.0;
+    {
+        AudioLock lock(*this);
+        if (!output->lost())
+            return;
+        if (active != nullptr && !output->audibleMs(ms))
+            ms = active->positionMs(SDL_GetTicks());
+    }
+    output.reset();
+    rzWarning() << "Sound server lost; the music goes on silently from "
+                << static_cast<unsigned>(ms) << " ms" << endl;
+    output = std::make_unique<SilentOutput>(static_cast<OutputMixer&>(*this), outputRate);
+    if (active == nullptr)
+        return;
+    // Restarted where it was heard last, on the silent output's clock.
+    uint32_t tick = SDL_GetTicks();
+    active->holdClock(ms);
+    if (!active->isPaused()) {
+        active->setPaused(true, tick);
+        active->setPaused(false, tick);
+    }
 }
 
 SoundStream* SoundSystem::openStream(const char* path) {
@@ -136,10 +166,13 @@ void SoundSystem::closeStream(SoundStream* stream) {
 int SoundSystem::play(SoundStream* stream) {
     if (std::find(streams.begin(), streams.end(), stream) == streams.end())
         return -1;
-    catchUpSilentOutput();
+    catchUp();
     AudioLock lock(*this);
+    bool wasPlaying = stream->isPlaying();
     active = stream;
     stream->play();
+    if (!wasPlaying && output != nullptr)
+        output->started(stream->positionMs(SDL_GetTicks()));
     return streamChannel;
 }
 
@@ -153,30 +186,50 @@ bool SoundSystem::getPaused(int channel) {
 void SoundSystem::setPaused(int channel, bool paused) {
     if (channel != streamChannel || active == nullptr)
         return;
-    catchUpSilentOutput();
+    catchUp();
     AudioLock lock(*this);
-    active->setPaused(paused, SDL_GetTicks());
+    uint32_t tick = SDL_GetTicks();
+    double heardMs = 0.0;
+    if (output == nullptr || paused == active->isPaused() || !output->audibleMs(heardMs)) {
+        active->setPaused(paused, tick);
+        return;
+    }
+    // The output keeps the clock: the stream pauses at the position heard, and a resume starts
+    // the output again from where the stream stands then.
+    if (paused) {
+        active->holdClock(heardMs);
+        active->setPaused(true, tick);
+        output->paused(heardMs);
+    } else {
+        active->setPaused(false, tick);
+        output->started(active->positionMs(tick));
+    }
 }
 
 unsigned SoundSystem::getTimeMs(SoundStream* stream) {
     if (stream == nullptr)
         return 0;
-    if (output == Output::Offline)
+    if (output != nullptr && output->isOffline())
         return offlineMs;
-    catchUpSilentOutput();
+    catchUp();
     AudioLock lock(*this);
-    return static_cast<unsigned>(std::floor(stream->positionMs(SDL_GetTicks())));
+    double ms = 0.0;
+    if (!isActive(stream) || output == nullptr || !output->audibleMs(ms))
+        ms = stream->positionMs(SDL_GetTicks());
+    return static_cast<unsigned>(std::floor(ms));
 }
 
 void SoundSystem::setTimeMs(SoundStream* stream, unsigned ms) {
     if (stream == nullptr)
         return;
     // Offline the reading is exactly what was set, even where the stream itself clamps.
-    if (output == Output::Offline)
+    if (output != nullptr && output->isOffline())
         offlineMs = ms;
-    catchUpSilentOutput();
+    catchUp();
     AudioLock lock(*this);
     stream->seekMs(ms);
+    if (isActive(stream) && output != nullptr)
+        output->sought(stream->positionMs(SDL_GetTicks()));
 }
 
 int SoundSystem::getLengthMs(SoundStream* stream) {
@@ -188,86 +241,44 @@ int SoundSystem::getLengthBytes(SoundStream* stream) {
 }
 
 const char* SoundSystem::getDriverName(int) {
-    return driverName.c_str();
+    return output != nullptr ? output->name() : "";
 }
 
 int SoundSystem::getOutputRate() {
     return outputRate;
 }
 
-void SoundSystem::recordCallbacks(size_t capacity) {
+int SoundSystem::getBufferFrames() const {
+    return output != nullptr ? output->bufferFrames() : 1024;
+}
+
+void SoundSystem::catchUp() {
+    replaceLostOutput();
+    if (output != nullptr)
+        output->catchUp();
+}
+
+void SoundSystem::setObserver(SoundObserver* newObserver) {
     AudioLock lock(*this);
-    records.clear();
-    records.reserve(capacity);
-    recordCapacity = capacity;
+    observer = newObserver;
 }
 
-std::vector<SoundSystem::CallbackRecord> SoundSystem::getCallbackRecords() {
-    catchUpSilentOutput();
-    AudioLock lock(*this);
-    return records;
-}
-
-void SoundSystem::captureOutput(size_t frames) {
-    AudioLock lock(*this);
-    captured.clear();
-    captured.reserve(2 * frames);
-    captureCapacity = 2 * frames;
-}
-
-std::vector<int16_t> SoundSystem::getCapturedOutput() {
-    catchUpSilentOutput();
-    AudioLock lock(*this);
-    return captured;
-}
-
-void SoundSystem::audioCallback(void* userdata, uint8_t* bytes, int length) {
-    SoundSystem* sound = static_cast<SoundSystem*>(userdata);
-    uint32_t tick = SDL_GetTicks();
-    int frames = length / static_cast<int>(2 * sizeof(int16_t));
-    Rendered rendered = sound->renderOutput(reinterpret_cast<int16_t*>(bytes), frames, tick);
-    // The device keeps what it was just given in its buffer: what is heard now is the start of it.
-    if (rendered.sounded)
-        sound->active->reportOutput(tick, rendered.startMs, rendered.endMs);
-}
-
-SoundSystem::Rendered SoundSystem::renderOutput(int16_t* out, int frames, uint32_t tick) {
-    Rendered rendered{false, 0.0, 0.0};
+MixedBlock SoundSystem::mix(int16_t* out, int frames, uint32_t tick) {
+    MixedBlock block{false, 0.0, 0.0};
     if (active != nullptr) {
         SoundStream::Span span = active->render(out, frames);
-        rendered = {span.sounded, span.startMs, span.endMs};
+        block = {span.sounded, span.startMs, span.endMs};
     } else {
         std::fill(out, out + 2 * frames, int16_t(0));
     }
     framesTaken += static_cast<uint64_t>(frames);
-    if (records.size() < recordCapacity)
-        records.push_back({tick, framesTaken, rendered.sounded, rendered.startMs, rendered.endMs});
-    size_t room = captureCapacity - captured.size();
-    size_t samples = std::min(room, 2 * static_cast<size_t>(frames));
-    captured.insert(captured.end(), out, out + samples);
-    return rendered;
+    if (observer != nullptr)
+        observer->onMixed(
+            {tick, framesTaken, block.sounded, block.startMs, block.endMs, out, frames});
+    return block;
 }
 
-void SoundSystem::catchUpSilentOutput() {
-    if (output != Output::Silent)
-        return;
-    uint32_t now = SDL_GetTicks();
-    uint64_t elapsed = now - silentTick;
-    silentTick = now;
-    uint64_t thousandths = elapsed * static_cast<uint64_t>(outputRate) + silentCarry;
-    uint64_t remaining = thousandths / 1000;
-    silentCarry = thousandths % 1000;
-    // Mixed in device-sized pieces, as the callback would; the clock hears everything taken so
-    // far at once, since no device holds any of it back.
-    bool sounded = false;
-    double heardMs = 0.0;
-    do {
-        int frames = static_cast<int>(std::min<uint64_t>(remaining, bufferFrames));
-        Rendered rendered = renderOutput(scratch.data(), frames, now);
-        sounded = sounded || rendered.sounded;
-        heardMs = rendered.endMs;
-        remaining -= static_cast<uint64_t>(frames);
-    } while (remaining > 0);
-    if (sounded && active != nullptr)
-        active->reportOutput(now, heardMs, heardMs);
+void SoundSystem::reportAudible(uint32_t tick, double audibleMs, double takenMs) {
+    if (active != nullptr)
+        active->reportOutput(tick, audibleMs, takenMs);
 }

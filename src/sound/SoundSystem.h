@@ -1,27 +1,40 @@
-// SoundSystem: the project's own sound layer, on SDL 1.2 audio and libvorbisfile. It plays one
-// Ogg Vorbis file as a stream, decoding on the fly in the audio callback (44100 Hz, 16-bit
-// stereo), and reports the audible play position in milliseconds. When no audio device can be
-// opened it falls back to a silent output that keeps the same clock without any thread: each call
-// catches up with real time by mixing what a device would have taken meanwhile. An offline mode
-// (for frame-exact capture) opens no device and runs no clock: the position is what the caller
-// last set, and the caller pulls the mixed output with mixOffline. Owned by Music;
-// every failure is a null stream or an unchanged state, never a crash. Call it from one thread
-// only: the state the audio thread shares is guarded inside.
+// SoundSystem: the project's own sound layer. It plays one Ogg Vorbis file as a stream, decoded
+// on the fly (44100 Hz, 16-bit stereo, constant memory), and reports the audible play position in
+// milliseconds. Owned by Music; every failure is a null stream or an unchanged state, never a
+// crash. Call it from one thread only: what an output's thread shares is guarded inside.
+//
+// Outputs, tried in this order when init() is left to choose:
+//   1. the sound server (PulseAudio, or PipeWire's pulse server) when one answers: the position
+//      comes from the server's own timing, so it is what is heard, whatever the server buffers;
+//   2. SDL audio (ALSA and the rest), where the position assumes the device holds one buffer;
+//   3. the silent output, which keeps the same clock on real time without any device or thread.
+// TIRV_SOUND_OUTPUT=server|sdl|silent starts the order at that output instead; a user's
+// SDL_AUDIODRIVER (e.g. "dummy") means SDL audio. If the server goes away during play the layer
+// logs one line and goes on silently from the position it had. An offline mode (for frame-exact
+// capture) opens no output and runs no clock: the position is what the caller last set, and the
+// caller pulls the mixed samples with mixOffline.
+//
+// The arguments mirror the call table Music was written against: there is one output ("driver"
+// 0, the only one getDriverName knows) and one stream playing on it, whose channel handle is 0.
+// SoundStream is internal to the layer: callers only hold and pass back the pointer.
 #pragma once
+
+#include "SoundOutput.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <vector>
 
 struct SoundStream;
+class SoundObserver;
 
-class SoundSystem {
+class SoundSystem : private OutputMixer {
 public:
     SoundSystem();
-    ~SoundSystem(); // closes any open stream and the device
+    ~SoundSystem() override; // closes any open stream and the output
 
-    // Opens the output (or the silent fallback). Returns false when neither is possible.
+    // Opens an output as described above. Always succeeds (the silent output cannot fail).
     bool init(int rate);
     // Opens no output at all: getTimeMs returns exactly what setTimeMs set last (0 at first),
     // and only mixOffline moves the playing stream on. Cannot fail.
@@ -32,7 +45,7 @@ public:
     SoundStream* openStream(const char* path);
     void closeStream(SoundStream* stream);
 
-    // Starts playback from the current position; returns the channel handle.
+    // Starts playback from the current position; returns the channel handle (0).
     int play(SoundStream* stream);
     bool getPaused(int channel);
     void setPaused(int channel, bool paused);
@@ -45,62 +58,37 @@ public:
 
     int getLengthMs(SoundStream* stream);
     int getLengthBytes(SoundStream* stream); // the file's size
-    const char* getDriverName(int driver);   // never null
+    const char* getDriverName(int driver);   // the output in use; never null
     int getOutputRate();
-
-    // Instrumentation for tests and benchmarks: what each output callback (or each catch-up of
-    // the silent output) handed out, and the mixed samples themselves. Off until asked for;
-    // recording stops silently when the given capacity is full.
-    struct CallbackRecord {
-        uint32_t tick;        // SDL_GetTicks() when the callback ran
-        uint64_t framesTaken; // output frames taken by the device so far, this callback's included
-        bool sounded;         // the stream was playing in this callback
-        double startMs;       // stream position at the first frame handed out
-        double endMs;         // stream position after the last: a "frames decoded" clock
-    };
-    void recordCallbacks(size_t capacity);
-    std::vector<CallbackRecord> getCallbackRecords();
-    void captureOutput(size_t frames);
-    std::vector<int16_t> getCapturedOutput(); // interleaved stereo
-    int getBufferFrames() const { return bufferFrames; }
+    int getBufferFrames() const;
 
     // Offline mode only: the next frames of interleaved stereo that a device would have taken,
-    // mixed exactly as the audio callback mixes them (silence while nothing plays).
+    // mixed exactly as an output mixes them (silence while nothing plays).
     void mixOffline(int16_t* out, int frames);
 
+    // Lets an output without a thread of its own (the silent one) mix what real time has used up
+    // since the last call; every other call does this too.
+    void catchUp();
+
+    // Tells observer of every block mixed from now on (null: nobody). See SoundObserver.h.
+    void setObserver(SoundObserver* observer);
+
 private:
-    enum class Output { None, Device, Silent, Offline };
     class AudioLock;
 
-    static void audioCallback(void* userdata, uint8_t* bytes, int length);
-    struct Rendered {
-        bool sounded;
-        double startMs;
-        double endMs;
-    };
-    // Mixes the playing stream (or silence) into out and keeps the records; under the lock.
-    Rendered renderOutput(int16_t* out, int frames, uint32_t tick);
-    void catchUpSilentOutput();
-    void startSilentOutput();
+    MixedBlock mix(int16_t* out, int frames, uint32_t tick) override;
+    void reportAudible(uint32_t tick, double audibleMs, double takenMs) override;
+    bool openChosenOutput();
+    void replaceLostOutput();
+    bool isActive(SoundStream* stream) const { return stream != nullptr && stream == active; }
 
-    Output output = Output::None;
-    bool audioSubsystem = false;
+    std::unique_ptr<SoundOutput> output;
     int outputRate = 44100;
-    int bufferFrames = 1024;
-    std::string driverName;
 
     std::vector<SoundStream*> streams; // every stream opened and not yet closed
     SoundStream* active = nullptr;
     uint64_t framesTaken = 0;
+    SoundObserver* observer = nullptr;
 
     unsigned offlineMs = 0; // the offline position: one for the system, as one stream plays
-
-    uint32_t silentTick = 0;
-    uint64_t silentCarry = 0; // thousandths of a frame not yet mixed
-    std::vector<int16_t> scratch;
-
-    std::vector<CallbackRecord> records;
-    size_t recordCapacity = 0;
-    std::vector<int16_t> captured;
-    size_t captureCapacity = 0; // in samples
 };
