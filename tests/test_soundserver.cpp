@@ -3,10 +3,12 @@
 // and when; play, pause, seeks and the end of the stream on the server output; servers that are
 // missing, refuse, never answer or die mid-play; and the sync itself: clicks played through the
 // layer, heard on the sink, against the position the layer reported at that moment.
+#include "ClickTrack.h"
 #include "LogCapture.h"
 #include "OggWriter.h"
 #include "PngFiles.h"
 #include "PrivateSoundServer.h"
+#include "ServerClock.h"
 #include "SinkListener.h"
 #include "SoundSystem.h"
 
@@ -79,6 +81,111 @@ protected:
 };
 
 } // namespace
+
+// ---- The server clock on its own, fed like a server would ---------------------------------
+
+namespace {
+
+// Writes seconds of music from startMs in 10 ms blocks (441 frames), as the write callback does.
+void writeMusic(ServerClock& clock, double startMs, double seconds, bool sounded = true) {
+    for (int block = 0; block < static_cast<int>(seconds * 100 + 0.5); ++block) {
+        double from = startMs + (sounded ? block * 10.0 : 0.0);
+        clock.written(441, sounded, from, sounded ? from + 10.0 : from);
+    }
+}
+
+const int64_t ms = 1000; // microseconds
+
+} // namespace
+
+TEST(ServerClock, HeldAtTheStartUntilTheServerPlaysItThenRunsOnTheMonotonicClock) {
+    ServerClock clock(44100);
+    clock.restart(1000.0);
+    writeMusic(clock, 1000.0, 1.0);
+    EXPECT_EQ(clock.read(0), 1000.0) << "no snapshot yet";
+    // The first frame is heard 30 ms after this snapshot (what the sink still holds).
+    clock.snapshot(0, -30 * ms, true, 0);
+    EXPECT_EQ(clock.read(20 * ms), 1000.0);
+    EXPECT_NEAR(clock.read(130 * ms), 1100.0, 1e-6);
+    // A snapshot in step with the line changes nothing.
+    clock.snapshot(200 * ms, 170 * ms, true, 200 * ms);
+    EXPECT_NEAR(clock.read(250 * ms), 1220.0, 1e-6);
+}
+
+TEST(ServerClock, SmallErrorsAreSlewedLargeOnesJumpAndItNeverGoesBack) {
+    ServerClock clock(44100);
+    clock.restart(0.0);
+    writeMusic(clock, 0.0, 3.0);
+    clock.snapshot(0, 0, true, 0);
+    // The server says 2 ms further on than the line: removed gradually, no step of the reading
+    // larger than the time between readings plus a little.
+    clock.snapshot(100 * ms, 102 * ms, true, 100 * ms);
+    double previous = clock.read(100 * ms);
+    EXPECT_NEAR(previous, 100.0, 1e-6);
+    for (int64_t t = 101; t <= 400; ++t) {
+        double now = clock.read(t * ms);
+        EXPECT_GE(now, previous);
+        EXPECT_LE(now - previous, 1.06);
+        previous = now;
+    }
+    EXPECT_NEAR(clock.read(400 * ms), 402.0, 0.5) << "converged on the server's account";
+    // 30 ms behind: that is a stall of the server, so the line jumps back, but readings hold.
+    double held = clock.read(499 * ms);
+    clock.snapshot(500 * ms, 472 * ms, true, 500 * ms);
+    EXPECT_EQ(clock.read(500 * ms), held);
+    EXPECT_EQ(clock.read(520 * ms), held) << "waits for what is heard to catch up";
+    EXPECT_NEAR(clock.read(560 * ms), 532.0, 1e-6);
+    // 30 ms ahead: jumps forward at once.
+    clock.snapshot(600 * ms, 630 * ms, true, 600 * ms);
+    EXPECT_NEAR(clock.read(600 * ms), 630.0, 1e-6);
+}
+
+TEST(ServerClock, StandsStillWhileNotPlayingAndNeverPassesWhatWasWritten) {
+    ServerClock clock(44100);
+    clock.restart(0.0);
+    writeMusic(clock, 0.0, 0.2);
+    clock.snapshot(0, 0, true, 0);
+    EXPECT_NEAR(clock.read(150 * ms), 150.0, 1e-6);
+    EXPECT_NEAR(clock.read(400 * ms), 200.0, 1e-6) << "nothing more was written";
+    // An underrun: the server reports it is not advancing.
+    writeMusic(clock, 200.0, 0.2);
+    clock.snapshot(410 * ms, 205 * ms, false, 410 * ms);
+    EXPECT_NEAR(clock.read(500 * ms), 205.0, 1e-6);
+    clock.snapshot(510 * ms, 205 * ms, true, 510 * ms);
+    EXPECT_NEAR(clock.read(560 * ms), 255.0, 1e-6);
+}
+
+TEST(ServerClock, SeekShowsTheTargetAtOnceAndHoldsItUntilItsFirstBlockIsHeard) {
+    ServerClock clock(44100);
+    clock.restart(0.0);
+    writeMusic(clock, 0.0, 0.1); // 100 ms already with the server
+    clock.snapshot(0, 0, true, 0);
+    EXPECT_NEAR(clock.read(40 * ms), 40.0, 1e-6);
+    clock.seek(7000.0);
+    writeMusic(clock, 7000.0, 0.5);
+    EXPECT_EQ(clock.read(41 * ms), 7000.0);
+    EXPECT_EQ(clock.read(99 * ms), 7000.0);
+    EXPECT_NEAR(clock.read(150 * ms), 7050.0, 1e-6);
+    // Backwards is shown at once too.
+    clock.seek(10.0);
+    EXPECT_EQ(clock.read(151 * ms), 10.0);
+}
+
+TEST(ServerClock, FrozenExactlyWhileFrozenAndSilenceStandsAtItsPosition) {
+    ServerClock clock(44100);
+    clock.restart(0.0);
+    writeMusic(clock, 0.0, 0.1);
+    writeMusic(clock, 100.0, 1.0, false); // the end: silence standing at 100 ms
+    clock.snapshot(0, 0, true, 0);
+    EXPECT_NEAR(clock.read(50 * ms), 50.0, 1e-6);
+    EXPECT_EQ(clock.read(500 * ms), 100.0);
+    clock.freeze(123.4);
+    clock.snapshot(600 * ms, 600 * ms, true, 600 * ms);
+    EXPECT_EQ(clock.read(900 * ms), 123.4);
+    clock.seek(250.0);
+    EXPECT_EQ(clock.read(950 * ms), 250.0) << "a seek while frozen moves the frozen reading";
+    EXPECT_TRUE(clock.isFrozen());
+}
 
 // ---- Which output --------------------------------------------------------------------------
 
@@ -274,33 +381,13 @@ INSTANTIATE_TEST_SUITE_P(Servers, NoServer,
 // ---- Sync: what the layer reports against what is heard -------------------------------------
 
 TEST(ServerSync, ClicksAreHeardWhenTheLayerSaysTheyPlay) {
-    const long period = 44100 / 5; // a click every 200 ms on the left channel
-    const long lead = 44100 / 10;
+    const double seconds = 5.0;
     pngfiles::TempDir dir;
     std::string path = dir.path("clicks.ogg");
-    ASSERT_TRUE(OggWriter(44100, 2)
-                    .quality(0.6f)
-                    .signal([&](long frame, int channel) {
-                        bool click = channel == 0 && frame >= lead && (frame - lead) % period < 6;
-                        return click ? 0.9f : 0.0f;
-                    })
-                    .write(path, 5.0));
-
+    ASSERT_TRUE(clicktrack::write(path, seconds));
     // Where each click sits in the stream, as the layer itself decodes it.
-    std::vector<double> clickMs;
-    {
-        SoundSystem offline;
-        offline.initOffline(44100);
-        SoundStream* clicks = offline.openStream(path.c_str());
-        ASSERT_NE(clicks, nullptr);
-        offline.play(clicks);
-        std::vector<int16_t> mixed(2 * 44100 * 5);
-        offline.mixOffline(mixed.data(), 44100 * 5);
-        for (long frame : SinkListener::onsets(mixed, 0, 12000, period / 2))
-            clickMs.push_back(frame * 1000.0 / 44100);
-        offline.closeStream(clicks);
-    }
-    ASSERT_GE(clickMs.size(), 20u);
+    std::vector<long> clickFrames = clicktrack::decodedClicks(path, seconds);
+    ASSERT_EQ(clickFrames.size(), SinkListener::clickTrack(seconds).size());
 
     PrivateSoundServer server;
     ASSERT_TRUE(server.start()) << server.failure();
@@ -317,6 +404,7 @@ TEST(ServerSync, ClicksAreHeardWhenTheLayerSaysTheyPlay) {
         unsigned ms;
     };
     std::vector<Reading> readings;
+    int64_t playedFromUs = SinkListener::nowUs();
     sound.play(clicks);
     int64_t until = SinkListener::nowUs() + 4500 * 1000;
     while (SinkListener::nowUs() < until) {
@@ -329,14 +417,18 @@ TEST(ServerSync, ClicksAreHeardWhenTheLayerSaysTheyPlay) {
     listener.stop();
 
     std::vector<double> errors;
-    for (const SinkListener::Click& click : listener.leftClicks(period)) {
-        if (click.index < 0 || click.index >= static_cast<long>(clickMs.size()))
+    for (const SinkListener::Click& click : listener.leftClicks(clickFrames, playedFromUs)) {
+        if (click.index < 0 || click.index >= static_cast<long>(clickFrames.size()))
             continue;
         auto at = std::lower_bound(readings.begin(), readings.end(), click.heardUs,
                                    [](const Reading& r, int64_t us) { return r.atUs < us; });
         if (at == readings.begin() || at == readings.end())
             continue;
-        errors.push_back(double((at - 1)->ms) - clickMs[static_cast<size_t>(click.index)]);
+        // The reading at that moment, between the two taken around it.
+        double span = double(at->atUs - (at - 1)->atUs);
+        double fraction = span > 0 ? double(click.heardUs - (at - 1)->atUs) / span : 0.0;
+        double reported = (at - 1)->ms + fraction * (double(at->ms) - double((at - 1)->ms));
+        errors.push_back(reported - clickFrames[static_cast<size_t>(click.index)] * 1000.0 / 44100);
     }
     ASSERT_GE(errors.size(), 10u) << "too few clicks heard";
     std::sort(errors.begin(), errors.end());

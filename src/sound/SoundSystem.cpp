@@ -214,9 +214,11 @@ unsigned SoundSystem::getTimeMs(SoundStream* stream) {
     catchUp();
     AudioLock lock(*this);
     double ms = 0.0;
-    if (!isActive(stream) || output == nullptr || !output->audibleMs(ms))
-        ms = stream->positionMs(SDL_GetTicks());
-    return static_cast<unsigned>(std::floor(ms));
+    // An output that knows the audible position to a fraction of a millisecond gives the nearest
+    // whole one; the stream's own clock runs on whole-millisecond ticks and is rounded down.
+    if (isActive(stream) && output != nullptr && output->audibleMs(ms))
+        return static_cast<unsigned>(std::lround(ms));
+    return static_cast<unsigned>(std::floor(stream->positionMs(SDL_GetTicks())));
 }
 
 void SoundSystem::setTimeMs(SoundStream* stream, unsigned ms) {

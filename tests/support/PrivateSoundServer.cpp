@@ -166,7 +166,8 @@ bool PrivateSoundServer::startPipeWire() {
     processes.push_back(spawn({"wireplumber"}));
     usleep(1000 * 1000);
     processes.push_back(spawn({"pipewire-pulse"}));
-    socketPath = dir + "/pulse/native";
+    // It follows PULSE_RUNTIME_PATH, as PulseAudio does.
+    socketPath = dir + "/native";
     if (!waitForSocket(socketPath, 10000))
         return false;
     std::string loaded = pactl("load-module module-null-sink sink_name=nullsink rate=44100 "

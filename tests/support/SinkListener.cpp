@@ -209,21 +209,52 @@ std::vector<long> SinkListener::onsets(const std::vector<int16_t>& stereo, int c
     return found;
 }
 
-std::vector<SinkListener::Click> SinkListener::leftClicks(long periodFrames) const {
+std::vector<long> SinkListener::clickTrack(double seconds) {
+    // Gaps of 60, 63, 66 ... ms: each gap is different, so any two clicks in a row say which
+    // clicks they are, whatever was lost before them.
+    std::vector<long> frames;
+    double ms = 100.0;
+    for (int k = 0; ms < seconds * 1000.0 - 200.0; ++k) {
+        frames.push_back(std::lround(ms * rate / 1000.0));
+        ms += 60.0 + 3.0 * k;
+    }
+    return frames;
+}
+
+std::vector<SinkListener::Click> SinkListener::leftClicks(const std::vector<long>& streamFrames,
+                                                          int64_t sinceUs) const {
     std::vector<long> right = onsets(recording, 1, onsetThreshold, referencePeriod / 2);
-    std::vector<long> left = onsets(recording, 0, onsetThreshold, periodFrames / 2);
+    std::vector<long> left = onsets(recording, 0, onsetThreshold, rate / 40);
     std::vector<Click> clicks;
-    if (right.size() < 3 || left.empty())
+    if (right.size() < 3 || left.size() < 2 || streamFrames.size() < 2)
         return clicks;
     // Reference click numbers, counted from the first one recorded (the recording starts first).
     std::vector<long> rightIndex(right.size(), 0);
     for (size_t i = 1; i < right.size(); ++i)
         rightIndex[i] =
             rightIndex[i - 1] + std::lround(double(right[i] - right[i - 1]) / referencePeriod);
-    long leftIndex = 0;
+    // Each recorded gap names its pair of clicks (within 1.2 ms; the gaps differ by 3 ms).
+    const long tolerance = rate * 12 / 10000;
+    std::vector<long> index(left.size(), -1);
+    std::vector<bool> conflict(left.size(), false);
+    auto assign = [&](size_t i, long k) {
+        if (index[i] >= 0 && index[i] != k)
+            conflict[i] = true;
+        index[i] = k;
+    };
+    for (size_t i = 0; i + 1 < left.size(); ++i) {
+        long gap = left[i + 1] - left[i];
+        for (size_t k = 0; k + 1 < streamFrames.size(); ++k) {
+            if (std::labs(streamFrames[k + 1] - streamFrames[k] - gap) <= tolerance) {
+                assign(i, static_cast<long>(k));
+                assign(i + 1, static_cast<long>(k + 1));
+                break;
+            }
+        }
+    }
     for (size_t i = 0; i < left.size(); ++i) {
-        if (i > 0)
-            leftIndex += std::lround(double(left[i] - left[i - 1]) / periodFrames);
+        if (index[i] < 0 || conflict[i])
+            continue;
         auto after = std::lower_bound(right.begin(), right.end(), left[i]);
         if (after == right.begin() || after == right.end())
             continue;
@@ -233,7 +264,9 @@ std::vector<SinkListener::Click> SinkListener::leftClicks(long periodFrames) con
             continue;
         long referenceFrame = referenceLead + rightIndex[j] * referencePeriod;
         int64_t heard = referenceHeardAt(referenceFrame) + (left[i] - right[j]) * 1000000LL / rate;
-        clicks.push_back({leftIndex, heard});
+        // What the sink still played from before is not the sound under test.
+        if (heard >= sinceUs)
+            clicks.push_back({index[i], heard});
     }
     return clicks;
 }

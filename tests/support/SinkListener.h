@@ -11,7 +11,7 @@
 //   ASSERT_TRUE(listener.start()) << listener.failure();
 //   ... play left-channel clicks through the layer ...
 //   listener.stop();
-//   for (SinkListener::Click click : listener.leftClicks(periodFrames)) ...
+//   for (SinkListener::Click click : listener.leftClicks(decodedClickFrames, playedFromUs)) ...
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,7 @@ struct pa_threaded_mainloop;
 class SinkListener {
 public:
     struct Click {
-        long index;      // the nth click since the first one recorded (0 for the first)
+        long index;      // which click of the track
         int64_t heardUs; // CLOCK_MONOTONIC microseconds
     };
 
@@ -38,9 +38,14 @@ public:
     void stop();
     const std::string& failure() const { return why; }
 
-    // Left-channel clicks spaced periodFrames apart (a multiple of it where some were lost);
-    // clicks next to a glitch in the recording or the reference are left out.
-    std::vector<Click> leftClicks(long periodFrames) const;
+    // Where a click track for leftClicks has its clicks (frames from its start, 44100 Hz): gaps
+    // that grow by 3 ms from one click to the next, so each pair of clicks names itself.
+    static std::vector<long> clickTrack(double seconds);
+    // The clicks of such a track found on the left channel and heard at or after sinceUs (what
+    // the sink still played from before is not counted); streamFrames are the positions of the
+    // track's clicks as the player decodes them. Each click found is numbered by its gap to the
+    // next or previous one; clicks next to a glitch in the recording or the reference are left out.
+    std::vector<Click> leftClicks(const std::vector<long>& streamFrames, int64_t sinceUs) const;
     // Underruns the reference stream reported (each one may cost a few clicks).
     int referenceUnderruns() const { return underruns; }
 
