@@ -140,6 +140,7 @@ void SinkListener::onRead(pa_stream* stream, size_t, void* self) {
             listener->recording.insert(listener->recording.end(), samples, samples + count);
         pa_stream_drop(stream);
     }
+    listener->arrivals.push_back({static_cast<long>(listener->recording.size() / 2), nowUs()});
 }
 
 void SinkListener::onWrite(pa_stream* stream, size_t bytes, void* self) {
@@ -209,6 +210,40 @@ std::vector<long> SinkListener::onsets(const std::vector<int16_t>& stereo, int c
     return found;
 }
 
+int64_t SinkListener::recordedAt(long frame) const {
+    // The recorder's own account, good to some tens of milliseconds: when the block holding the
+    // frame arrived, less what came after it in that block.
+    auto arrival = std::lower_bound(arrivals.begin(), arrivals.end(), frame,
+                                    [](const Arrival& a, long f) { return a.framesEnd <= f; });
+    if (arrival == arrivals.end())
+        return arrivals.empty() ? 0 : arrivals.back().atUs;
+    return arrival->atUs - (arrival->framesEnd - frame) * 1000000LL / rate;
+}
+
+std::vector<long> SinkListener::referenceNumbers(const std::vector<long>& right) const {
+    // Which reference click each recorded one is: the one due nearest to when the recorder says
+    // it came. Counting would go wrong at an underrun of the reference (a gap, not a lost click)
+    // or at a hole in the recording (a lost click, not a gap). -1 where none is due near it.
+    std::vector<long> numbers(right.size(), -1);
+    if (snapshots.empty())
+        return numbers;
+    const int64_t periodUs = referencePeriod * 1000000LL / rate;
+    int64_t firstDueUs = referenceHeardAt(referenceLead);
+    for (size_t i = 0; i < right.size(); ++i) {
+        int64_t cameUs = recordedAt(right[i]);
+        long guess = static_cast<long>(std::llround(double(cameUs - firstDueUs) / periodUs));
+        int64_t bestDistance = periodUs / 2;
+        for (long k = std::max(0L, guess - 2); k <= guess + 2; ++k) {
+            int64_t due = referenceHeardAt(referenceLead + k * referencePeriod);
+            if (std::llabs(due - cameUs) < bestDistance) {
+                bestDistance = std::llabs(due - cameUs);
+                numbers[i] = k;
+            }
+        }
+    }
+    return numbers;
+}
+
 std::vector<long> SinkListener::clickTrack(double seconds) {
     // Gaps of 60, 63, 66 ... ms: each gap is different, so any two clicks in a row say which
     // clicks they are, whatever was lost before them.
@@ -228,11 +263,7 @@ std::vector<SinkListener::Click> SinkListener::leftClicks(const std::vector<long
     std::vector<Click> clicks;
     if (right.size() < 3 || left.size() < 2 || streamFrames.size() < 2)
         return clicks;
-    // Reference click numbers, counted from the first one recorded (the recording starts first).
-    std::vector<long> rightIndex(right.size(), 0);
-    for (size_t i = 1; i < right.size(); ++i)
-        rightIndex[i] =
-            rightIndex[i - 1] + std::lround(double(right[i] - right[i - 1]) / referencePeriod);
+    std::vector<long> rightIndex = referenceNumbers(right);
     // Each recorded gap names its pair of clicks (within 1.2 ms; the gaps differ by 3 ms).
     const long tolerance = rate * 12 / 10000;
     std::vector<long> index(left.size(), -1);
@@ -259,8 +290,9 @@ std::vector<SinkListener::Click> SinkListener::leftClicks(const std::vector<long
         if (after == right.begin() || after == right.end())
             continue;
         size_t j = static_cast<size_t>(after - right.begin()) - 1;
-        // Only where the recording ran evenly from one reference click to the next.
-        if (std::labs(right[j + 1] - right[j] - referencePeriod) > 2)
+        // Only where both reference clicks are known and the recording ran evenly between them.
+        if (rightIndex[j] < 0 || rightIndex[j + 1] != rightIndex[j] + 1 ||
+            std::labs(right[j + 1] - right[j] - referencePeriod) > 2)
             continue;
         long referenceFrame = referenceLead + rightIndex[j] * referencePeriod;
         int64_t heard = referenceHeardAt(referenceFrame) + (left[i] - right[j]) * 1000000LL / rate;

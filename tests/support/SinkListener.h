@@ -68,6 +68,14 @@ private:
     static void onUnderflow(pa_stream* stream, void* self);
     bool waitFor(bool (*ready)(SinkListener&), int timeoutMs);
     int64_t referenceHeardAt(long frame) const;
+    int64_t recordedAt(long frame) const;
+    std::vector<long> referenceNumbers(const std::vector<long>& right) const;
+
+    struct Arrival {
+        long framesEnd; // frames recorded once this block had arrived
+        int64_t atUs;
+    };
+    std::vector<Arrival> arrivals;
 
     std::string why;
     pa_threaded_mainloop* loop = nullptr;
