@@ -12,6 +12,9 @@ const int frameBytes = 2 * sizeof(int16_t);
 // How long a server may take to answer at start before the next output is tried.
 const pa_usec_t connectTimeoutUs = 1500 * 1000;
 const pa_usec_t timingPeriodUs = 10 * 1000;
+// Snapshots are asked for with each refill, in step with the server's own cycle; the timer asks
+// only when refills are further apart than this.
+const int64_t timerTimingUs = 40 * 1000;
 // A timing request unanswered this long is given up, so a stalled server cannot stop the updates.
 const int64_t timingGiveUpUs = 500 * 1000;
 // The server buffer asked for (PULSE_LATENCY_MSEC overrides it): deep enough for a busy machine,
@@ -273,13 +276,16 @@ void PulseOutput::onStreamState(pa_stream* stream, void* self) {
 
 void PulseOutput::onWrite(pa_stream* stream, size_t bytes, void* self) {
     PulseOutput* output = static_cast<PulseOutput*>(self);
-    if (stream == output->stream)
-        output->fill(stream, bytes);
+    if (stream != output->stream)
+        return;
+    output->fill(stream, bytes);
+    output->requestTiming();
 }
 
 void PulseOutput::onTimer(pa_mainloop_api*, pa_time_event* event, const timeval*, void* self) {
     PulseOutput* output = static_cast<PulseOutput*>(self);
-    output->requestTiming();
+    if (nowUs() - output->timingAskedUs >= timerTimingUs)
+        output->requestTiming();
     pa_context_rttime_restart(output->context, event, pa_rtclock_now() + timingPeriodUs);
 }
 

@@ -1,7 +1,10 @@
 // PulseOutput: the music through a sound server that speaks the PulseAudio protocol (PulseAudio
 // itself, PipeWire's pulse server), on libpulse. Unlike SDL audio it asks the server when each
-// sample is heard: every 10 ms a fresh timing snapshot (read index, transport and sink latency,
-// with its timestamp) goes into a ServerClock, which gives the audible position between them.
+// sample is heard: with each refill the server asks for (and at least every 40 ms) a fresh
+// timing snapshot (read index, transport and sink latency, with its timestamp) goes into a
+// ServerClock, which gives the audible position between them. Snapshots in step with the
+// server's own cycle matter on PipeWire, whose answers depend on when in its cycle they are
+// asked: off-step ones put the position 1-2 ms late.
 // The server stream is made when the music starts; a pause corks it, a resume replaces it, so a
 // resume starts exactly where the pause froze the clock.
 //
