@@ -359,6 +359,7 @@ TEST_P(NoServer, FallsBackToTheNextOutputWithoutHanging) {
         socket = std::make_unique<MuteSocket>(path, GetParam().kind == 2);
     chooseLikeADesktop();
     setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
+    setenv("PULSE_RUNTIME_PATH", dir.path("runtime").c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("TIRV_SOUND_OUTPUT", "server", 1);
     LogCapture log;

@@ -31,6 +31,8 @@ trap 'stop_server; e2e_cleanup' EXIT
 ) &
 server_pid=$!
 export PULSE_SERVER="unix:$server/native"
+# The demo and pactl keep their runtime files there too, not in a /tmp/pulse-* of their own.
+export PULSE_RUNTIME_PATH=$server
 e2e_wait_until 10 pactl info >/dev/null 2>&1 || e2e_abort "the private PulseAudio did not start"
 
 e2e_start "$work/server.log" '^TIRV$' "$tirv" || e2e_abort "no TIRV window appeared"

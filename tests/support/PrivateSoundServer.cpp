@@ -71,6 +71,9 @@ bool PrivateSoundServer::start() {
     processes.push_back(spawn({"parec", "--server=" + address(), "--device=nullsink.monitor",
                                "--latency-msec=10", "--raw", "/dev/null"}));
     setenv("PULSE_SERVER", address().c_str(), 1);
+    // Clients keep their runtime files here too; left to itself libpulse makes a /tmp/pulse-*
+    // folder that outlives the test.
+    setenv("PULSE_RUNTIME_PATH", dir.c_str(), 1);
     // The two seconds it rendered ahead before the listener came must play out first.
     for (int waited = 0; waited < 5000; waited += 100) {
         std::string sinks = pactl("list sinks");
@@ -181,7 +184,8 @@ bool PrivateSoundServer::startPipeWire() {
 }
 
 std::string PrivateSoundServer::pactl(const std::string& arguments) const {
-    std::string command = "PULSE_SERVER=" + address() + " pactl " + arguments + " 2>/dev/null";
+    std::string command = "PULSE_SERVER=" + address() + " PULSE_RUNTIME_PATH=" + dir + " pactl " +
+                          arguments + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return "";

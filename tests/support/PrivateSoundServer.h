@@ -1,9 +1,10 @@
 // PrivateSoundServer: a sound server of the test's (or benchmark's) own, with no hardware: a
 // user-mode PulseAudio daemon (or PipeWire with its pulse server and a private session bus) in a
 // fresh folder under /tmp, with its own socket and a null sink "nullsink" as the default sink.
-// start() also points this process at it (PULSE_SERVER); stop() ends every process it started,
-// by PID, and removes the folder; the destructor stops it too. The daemons are tied to this
-// process (they get SIGKILL if it dies), so a crashed test leaves no server running.
+// start() also points this process at it (PULSE_SERVER, and PULSE_RUNTIME_PATH so that clients
+// keep their files in its folder: stop clients before the server); stop() ends every process it
+// started, by PID, and removes the folder; the destructor stops it too. The daemons are tied to
+// this process (they get SIGKILL if it dies), so a crashed test leaves no server running.
 //
 //   PrivateSoundServer server;
 //   ASSERT_TRUE(server.start()) << server.failure();
