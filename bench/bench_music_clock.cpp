@@ -8,6 +8,7 @@
 //    a fresh child process so neither inherits the other's heap.
 // Prints figures and asserts nothing.
 #include "OggWriter.h"
+#include "OutputRecorder.h"
 #include "SoundSystem.h"
 
 #include <SDL.h>
@@ -69,6 +70,7 @@ ClockFigures figuresOf(const std::vector<double>& positions, const std::vector<d
 }
 
 void measureClock(const std::string& path) {
+    OutputRecorder recorder;
     SoundSystem sound;
     sound.init(outputRate);
     SoundStream* stream = sound.openStream(path.c_str());
@@ -76,7 +78,8 @@ void measureClock(const std::string& path) {
         std::printf("could not open %s\n", path.c_str());
         return;
     }
-    sound.recordCallbacks(2000);
+    recorder.recordCallbacks(2000);
+    sound.setObserver(&recorder);
     sound.play(stream);
     std::vector<Reading> readings;
     readings.reserve(12000);
@@ -86,7 +89,7 @@ void measureClock(const std::string& path) {
         readings.push_back({SDL_GetTicks(), ms});
         SDL_Delay(1);
     }
-    std::vector<SoundSystem::CallbackRecord> records = sound.getCallbackRecords();
+    std::vector<OutputRecorder::CallbackRecord> records = recorder.getCallbackRecords();
     const double buffer = sound.getBufferFrames();
     sound.closeStream(stream);
     sound.close();
@@ -94,7 +97,7 @@ void measureClock(const std::string& path) {
     // The stream starts at the first callback that played it: there the device held frames
     // (taken - buffer) and was about to play stream position 0.
     auto first = std::find_if(records.begin(), records.end(),
-                              [](const SoundSystem::CallbackRecord& r) { return r.sounded; });
+                              [](const OutputRecorder::CallbackRecord& r) { return r.sounded; });
     if (first == records.end() || records.end() - first < 3) {
         std::printf("too few device callbacks (%zu)\n", records.size());
         return;
@@ -111,8 +114,8 @@ void measureClock(const std::string& path) {
             ++k;
         if (k + 1 >= records.size())
             break; // past the last callback: nothing to interpolate towards
-        const SoundSystem::CallbackRecord& a = records[k];
-        const SoundSystem::CallbackRecord& b = records[k + 1];
+        const OutputRecorder::CallbackRecord& a = records[k];
+        const OutputRecorder::CallbackRecord& b = records[k + 1];
         double span = double(b.tick - a.tick);
         double fraction = span > 0 ? (reading.tick - a.tick) / span : 0.0;
         double playing =

@@ -9,6 +9,7 @@ packages=(
     libgtest-dev
     xvfb xauth xdotool x11-apps x11-utils openbox libgl1-mesa-dri
     clang libclang-rt-14-dev valgrind
+    libpulse-dev pulseaudio pulseaudio-utils
 )
 
 missing=()

@@ -5,6 +5,7 @@
 // and clear failures for bad command lines and unwritable output.
 #include "OggWriter.h"
 #include "PngFiles.h"
+#include "OutputRecorder.h"
 #include "SoundSystem.h"
 #include "WavWriter.h"
 
@@ -232,15 +233,17 @@ TEST(OfflineSound, MixesExactlyWhatTheDevicePlays) {
     }
     offline.closeStream(stream);
 
+    OutputRecorder recorder;
     SoundSystem device; // SDL's dummy driver under ctest
     ASSERT_TRUE(device.init(44100));
+    device.setObserver(&recorder);
     SoundStream* played = device.openStream(path.c_str());
     ASSERT_NE(played, nullptr);
-    device.captureOutput(frames + 44100 / 2);
+    recorder.captureOutput(frames + 44100 / 2);
     device.play(played);
     std::vector<int16_t> heard;
     Uint32 until = SDL_GetTicks() + 5000;
-    while ((heard = device.getCapturedOutput()).size() < 2 * (frames + 44100 / 2) &&
+    while ((heard = recorder.getCapturedOutput()).size() < 2 * (frames + 44100 / 2) &&
            SDL_GetTicks() < until)
         SDL_Delay(10);
     device.closeStream(played);

@@ -4,6 +4,7 @@
 // silent fallback alike.
 #include "AudioClock.h"
 #include "OggWriter.h"
+#include "OutputRecorder.h"
 #include "SoundSystem.h"
 
 #include <SDL.h>
@@ -89,11 +90,14 @@ bool allSilent(const std::vector<int16_t>& samples) {
 }
 
 // Waits until the output has handed out the frames asked for by captureOutput.
-std::vector<int16_t> waitForCapture(SoundSystem& sound, size_t frames) {
+std::vector<int16_t> waitForCapture(SoundSystem& sound, OutputRecorder& recorder, size_t frames) {
     std::vector<int16_t> samples;
     Uint32 until = SDL_GetTicks() + 5000;
-    while ((samples = sound.getCapturedOutput()).size() < 2 * frames && SDL_GetTicks() < until)
+    while ((samples = recorder.getCapturedOutput()).size() < 2 * frames &&
+           SDL_GetTicks() < until) {
         SDL_Delay(5);
+        sound.catchUp();
+    }
     return samples;
 }
 
@@ -208,6 +212,7 @@ protected:
         if (output == Output::Silent)
             setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
         ASSERT_TRUE(sound.init(44100));
+        sound.setObserver(&recorder);
         EXPECT_STREQ(sound.getDriverName(0), output == Output::Dummy ? "dummy" : silentName);
         EXPECT_EQ(sound.getOutputRate(), 44100);
     }
@@ -223,6 +228,7 @@ protected:
     }
 
     TempDir dir;
+    OutputRecorder recorder;
     SoundSystem sound;
     std::vector<SoundStream*> opened;
 };
@@ -241,7 +247,7 @@ TEST_P(SoundFormat, ReportsLengthAndPlaysAtTheRightPitchAndSpeed) {
     EXPECT_EQ(sound.getTimeMs(stream), 0u);
 
     const size_t captureFrames = 44100 / 2;
-    sound.captureOutput(captureFrames);
+    recorder.captureOutput(captureFrames);
     EXPECT_EQ(sound.play(stream), 0);
     Uint32 startTick = SDL_GetTicks();
     unsigned startMs = sound.getTimeMs(stream);
@@ -251,7 +257,7 @@ TEST_P(SoundFormat, ReportsLengthAndPlaysAtTheRightPitchAndSpeed) {
     EXPECT_LE(endMs - startMs, 2.0 * wallMs);
 
     // 1 kHz in the file is 1 kHz out at 44100 Hz, on both sides (past the fade-in).
-    std::vector<int16_t> samples = waitForCapture(sound, captureFrames);
+    std::vector<int16_t> samples = waitForCapture(sound, recorder, captureFrames);
     ASSERT_EQ(samples.size(), 2 * captureFrames);
     const size_t first = 44100 / 20;
     double seconds = double(captureFrames - first - 1) / 44100;
@@ -295,12 +301,12 @@ TEST_P(SoundClock, PauseFreezesAtOnceAndResumeContinuesFromThere) {
     EXPECT_GT(frozen, 0u);
     // Let the device drain what it held, then nothing but silence comes out.
     SDL_Delay(100);
-    sound.captureOutput(4096);
+    recorder.captureOutput(4096);
     for (int i = 0; i < 20; ++i) {
         SDL_Delay(10);
         EXPECT_EQ(sound.getTimeMs(stream), frozen);
     }
-    EXPECT_TRUE(allSilent(waitForCapture(sound, 4096)));
+    EXPECT_TRUE(allSilent(waitForCapture(sound, recorder, 4096)));
 
     sound.setPaused(channel, false);
     EXPECT_FALSE(sound.getPaused(channel));
@@ -330,16 +336,16 @@ TEST_P(SoundClock, SeeksShowAtOnceAndOutOfRangeTargetsClamp) {
     sound.setTimeMs(stream, 2000 + 10000);
     EXPECT_EQ(sound.getTimeMs(stream), 2000u);
     SDL_Delay(100);
-    sound.captureOutput(4096);
+    recorder.captureOutput(4096);
     EXPECT_EQ(pollMonotonic(sound, stream, 200), 2000u);
-    EXPECT_TRUE(allSilent(waitForCapture(sound, 4096)));
+    EXPECT_TRUE(allSilent(waitForCapture(sound, recorder, 4096)));
 
     // Back inside, it plays again.
     sound.setTimeMs(stream, 500);
     expectJustAfter(sound.getTimeMs(stream), 500);
-    sound.captureOutput(4096);
+    recorder.captureOutput(4096);
     EXPECT_GT(pollMonotonic(sound, stream, 300), 600u);
-    EXPECT_FALSE(allSilent(waitForCapture(sound, 4096)));
+    EXPECT_FALSE(allSilent(waitForCapture(sound, recorder, 4096)));
 }
 
 // What the file holds from frame on, decoded straight with libvorbisfile and converted as the
@@ -382,8 +388,8 @@ TEST_F(SoundTest, SeeksLandOnTheExactSample) {
     pollMonotonic(sound, stream, 100);
     for (unsigned target : {1234u, 2000u, 17u}) {
         sound.setTimeMs(stream, target);
-        sound.captureOutput(frames);
-        std::vector<int16_t> heard = waitForCapture(sound, frames);
+        recorder.captureOutput(frames);
+        std::vector<int16_t> heard = waitForCapture(sound, recorder, frames);
         std::vector<int16_t> expected =
             decodeDirectly(path, int64_t(target) * 44100 / 1000, frames);
         ASSERT_EQ(heard.size(), expected.size());
@@ -415,9 +421,9 @@ TEST_P(SoundClock, EndOfStreamStopsWithoutLooping) {
     while ((last = pollMonotonic(sound, stream, 50)) < 500u && SDL_GetTicks() < until)
         ;
     EXPECT_EQ(last, 500u);
-    sound.captureOutput(4096);
+    recorder.captureOutput(4096);
     EXPECT_EQ(pollMonotonic(sound, stream, 200), 500u);
-    EXPECT_TRUE(allSilent(waitForCapture(sound, 4096)));
+    EXPECT_TRUE(allSilent(waitForCapture(sound, recorder, 4096)));
     // Pausing and resuming at the end changes nothing.
     sound.setPaused(channel, true);
     sound.setPaused(channel, false);

@@ -34,6 +34,8 @@ public:
     void setPaused(bool pause, uint32_t tick);
     double positionMs(uint32_t tick);
     void seekMs(unsigned ms);
+    // Sets the reading outright, for outputs that know the audible position themselves.
+    void holdClock(double ms) { clock.hold(ms); }
     // Tells the clock what the output has just taken (see AudioClock::report).
     void reportOutput(uint32_t tick, double audibleMs, double takenMs);
 

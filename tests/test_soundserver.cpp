@@ -1,0 +1,440 @@
+// The sound layer against a real sound server: a private PulseAudio daemon with a null sink,
+// started by each test and stopped at its end (also when it fails). Which output the layer picks
+// and when; play, pause, seeks and the end of the stream on the server output; servers that are
+// missing, refuse, never answer or die mid-play; and the sync itself: clicks played through the
+// layer, heard on the sink, against the position the layer reported at that moment.
+#include "ClickTrack.h"
+#include "LogCapture.h"
+#include "OggWriter.h"
+#include "PngFiles.h"
+#include "PrivateSoundServer.h"
+#include "ServerClock.h"
+#include "SinkListener.h"
+#include "SoundSystem.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const silentName = "silent (no audio device)";
+
+bool isServerOutput(const char* name) {
+    return std::string(name).rfind("sound server (", 0) == 0;
+}
+
+// The layer left to choose, as on a desktop: no SDL driver asked for, no output named.
+void chooseLikeADesktop() {
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("TIRV_SOUND_OUTPUT");
+}
+
+// Reads the clock for a while, every millisecond; fails on a backward step.
+unsigned pollMonotonic(SoundSystem& sound, SoundStream* stream, unsigned forMs) {
+    unsigned previous = sound.getTimeMs(stream);
+    Uint32 until = SDL_GetTicks() + forMs;
+    while (SDL_GetTicks() < until) {
+        SDL_Delay(1);
+        unsigned now = sound.getTimeMs(stream);
+        EXPECT_GE(now, previous) << "clock went backwards";
+        previous = now;
+    }
+    return previous;
+}
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start()) << server.failure();
+        chooseLikeADesktop();
+    }
+    void TearDown() override {
+        if (stream != nullptr)
+            sound.closeStream(stream);
+        sound.close();
+        server.stop();
+    }
+    void openAndPlay(double seconds) {
+        ASSERT_TRUE(sound.init(44100));
+        ASSERT_TRUE(isServerOutput(sound.getDriverName(0))) << sound.getDriverName(0);
+        std::string path = dir.path("music.ogg");
+        ASSERT_TRUE(OggWriter(44100, 2).noise(0.3f).write(path, seconds));
+        stream = sound.openStream(path.c_str());
+        ASSERT_NE(stream, nullptr);
+        channel = sound.play(stream);
+    }
+    std::string sinkInputs() const { return server.pactl("list sink-inputs"); }
+
+    PrivateSoundServer server;
+    pngfiles::TempDir dir;
+    SoundSystem sound;
+    SoundStream* stream = nullptr;
+    int channel = -1;
+};
+
+} // namespace
+
+// ---- The server clock on its own, fed like a server would ---------------------------------
+
+namespace {
+
+// Writes seconds of music from startMs in 10 ms blocks (441 frames), as the write callback does.
+void writeMusic(ServerClock& clock, double startMs, double seconds, bool sounded = true) {
+    for (int block = 0; block < static_cast<int>(seconds * 100 + 0.5); ++block) {
+        double from = startMs + (sounded ? block * 10.0 : 0.0);
+        clock.written(441, sounded, from, sounded ? from + 10.0 : from);
+    }
+}
+
+const int64_t ms = 1000; // microseconds
+
+} // namespace
+
+TEST(ServerClock, HeldAtTheStartUntilTheServerPlaysItThenRunsOnTheMonotonicClock) {
+    ServerClock clock(44100);
+    clock.restart(1000.0);
+    writeMusic(clock, 1000.0, 1.0);
+    EXPECT_EQ(clock.read(0), 1000.0) << "no snapshot yet";
+    // The first frame is heard 30 ms after this snapshot (what the sink still holds).
+    clock.snapshot(0, -30 * ms, true, 0);
+    EXPECT_EQ(clock.read(20 * ms), 1000.0);
+    EXPECT_NEAR(clock.read(130 * ms), 1100.0, 1e-6);
+    // A snapshot in step with the line changes nothing.
+    clock.snapshot(200 * ms, 170 * ms, true, 200 * ms);
+    EXPECT_NEAR(clock.read(250 * ms), 1220.0, 1e-6);
+}
+
+TEST(ServerClock, SmallErrorsAreSlewedLargeOnesJumpAndItNeverGoesBack) {
+    ServerClock clock(44100);
+    clock.restart(0.0);
+    writeMusic(clock, 0.0, 3.0);
+    clock.snapshot(0, 0, true, 0);
+    // The server says 2 ms further on than the line: removed gradually, no step of the reading
+    // larger than the time between readings plus a little.
+    clock.snapshot(100 * ms, 102 * ms, true, 100 * ms);
+    double previous = clock.read(100 * ms);
+    EXPECT_NEAR(previous, 100.0, 1e-6);
+    for (int64_t t = 101; t <= 400; ++t) {
+        double now = clock.read(t * ms);
+        EXPECT_GE(now, previous);
+        EXPECT_LE(now - previous, 1.06);
+        previous = now;
+    }
+    EXPECT_NEAR(clock.read(400 * ms), 402.0, 0.5) << "converged on the server's account";
+    // 30 ms behind: that is a stall of the server, so the line jumps back, but readings hold.
+    double held = clock.read(499 * ms);
+    clock.snapshot(500 * ms, 472 * ms, true, 500 * ms);
+    EXPECT_EQ(clock.read(500 * ms), held);
+    EXPECT_EQ(clock.read(520 * ms), held) << "waits for what is heard to catch up";
+    EXPECT_NEAR(clock.read(560 * ms), 532.0, 1e-6);
+    // 30 ms ahead: jumps forward at once.
+    clock.snapshot(600 * ms, 630 * ms, true, 600 * ms);
+    EXPECT_NEAR(clock.read(600 * ms), 630.0, 1e-6);
+}
+
+TEST(ServerClock, StandsStillWhileNotPlayingAndNeverPassesWhatWasWritten) {
+    ServerClock clock(44100);
+    clock.restart(0.0);
+    writeMusic(clock, 0.0, 0.2);
+    clock.snapshot(0, 0, true, 0);
+    EXPECT_NEAR(clock.read(150 * ms), 150.0, 1e-6);
+    EXPECT_NEAR(clock.read(400 * ms), 200.0, 1e-6) << "nothing more was written";
+    // An underrun: the server reports it is not advancing.
+    writeMusic(clock, 200.0, 0.2);
+    clock.snapshot(410 * ms, 205 * ms, false, 410 * ms);
+    EXPECT_NEAR(clock.read(500 * ms), 205.0, 1e-6);
+    clock.snapshot(510 * ms, 205 * ms, true, 510 * ms);
+    EXPECT_NEAR(clock.read(560 * ms), 255.0, 1e-6);
+}
+
+TEST(ServerClock, SeekShowsTheTargetAtOnceAndHoldsItUntilItsFirstBlockIsHeard) {
+    ServerClock clock(44100);
+    clock.restart(0.0);
+    writeMusic(clock, 0.0, 0.1); // 100 ms already with the server
+    clock.snapshot(0, 0, true, 0);
+    EXPECT_NEAR(clock.read(40 * ms), 40.0, 1e-6);
+    clock.seek(7000.0);
+    writeMusic(clock, 7000.0, 0.5);
+    EXPECT_EQ(clock.read(41 * ms), 7000.0);
+    EXPECT_EQ(clock.read(99 * ms), 7000.0);
+    EXPECT_NEAR(clock.read(150 * ms), 7050.0, 1e-6);
+    // Backwards is shown at once too.
+    clock.seek(10.0);
+    EXPECT_EQ(clock.read(151 * ms), 10.0);
+}
+
+TEST(ServerClock, FrozenExactlyWhileFrozenAndSilenceStandsAtItsPosition) {
+    ServerClock clock(44100);
+    clock.restart(0.0);
+    writeMusic(clock, 0.0, 0.1);
+    writeMusic(clock, 100.0, 1.0, false); // the end: silence standing at 100 ms
+    clock.snapshot(0, 0, true, 0);
+    EXPECT_NEAR(clock.read(50 * ms), 50.0, 1e-6);
+    EXPECT_EQ(clock.read(500 * ms), 100.0);
+    clock.freeze(123.4);
+    clock.snapshot(600 * ms, 600 * ms, true, 600 * ms);
+    EXPECT_EQ(clock.read(900 * ms), 123.4);
+    clock.seek(250.0);
+    EXPECT_EQ(clock.read(950 * ms), 250.0) << "a seek while frozen moves the frozen reading";
+    EXPECT_TRUE(clock.isFrozen());
+}
+
+// ---- Which output --------------------------------------------------------------------------
+
+struct Selection {
+    const char* name;
+    const char* sdlDriver;    // SDL_AUDIODRIVER, or null
+    const char* chosen;       // TIRV_SOUND_OUTPUT, or null
+    const char* expectedName; // "server" for the server output
+};
+
+class OutputChoice : public ::testing::TestWithParam<Selection> {};
+
+TEST_P(OutputChoice, FollowsTheEnvironmentWhileTheServerRuns) {
+    PrivateSoundServer server;
+    ASSERT_TRUE(server.start()) << server.failure();
+    chooseLikeADesktop();
+    if (GetParam().sdlDriver != nullptr)
+        setenv("SDL_AUDIODRIVER", GetParam().sdlDriver, 1);
+    if (GetParam().chosen != nullptr)
+        setenv("TIRV_SOUND_OUTPUT", GetParam().chosen, 1);
+    SoundSystem sound;
+    ASSERT_TRUE(sound.init(44100));
+    if (std::string(GetParam().expectedName) == "server")
+        EXPECT_TRUE(isServerOutput(sound.getDriverName(0))) << sound.getDriverName(0);
+    else
+        EXPECT_STREQ(sound.getDriverName(0), GetParam().expectedName);
+    sound.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Environment, OutputChoice,
+                         ::testing::Values(Selection{"Desktop", nullptr, nullptr, "server"},
+                                           Selection{"SdlDriverSet", "dummy", nullptr, "dummy"},
+                                           Selection{"ServerNamed", "dummy", "server", "server"},
+                                           Selection{"SdlNamed", "dummy", "sdl", "dummy"},
+                                           Selection{"SilentNamed", nullptr, "silent", silentName}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Playing on the server -----------------------------------------------------------------
+
+TEST_F(ServerTest, PlaysOnTheServerAndTheClockRunsOnRealTime) {
+    openAndPlay(3.0);
+    Uint32 started = SDL_GetTicks();
+    unsigned position = pollMonotonic(sound, stream, 600);
+    Uint32 elapsed = SDL_GetTicks() - started;
+    EXPECT_NE(sinkInputs().find("media.name = \"music\""), std::string::npos) << sinkInputs();
+    // Heard only once the server's buffer has filled and played out: behind real time, never
+    // ahead of it; a generous window for a loaded machine.
+    EXPECT_GT(position, 200u);
+    EXPECT_LE(position, elapsed + 5);
+}
+
+TEST_F(ServerTest, PauseFreezesTheClockExactlyAndCorksTheServerStream) {
+    openAndPlay(3.0);
+    pollMonotonic(sound, stream, 400);
+    sound.setPaused(channel, true);
+    unsigned frozen = sound.getTimeMs(stream);
+    EXPECT_TRUE(sound.getPaused(channel));
+    SDL_Delay(300);
+    EXPECT_EQ(sound.getTimeMs(stream), frozen) << "the clock moved while paused";
+    EXPECT_NE(sinkInputs().find("Corked: yes"), std::string::npos) << sinkInputs();
+    // Resumed, it goes on from exactly there (held until the new stream is heard).
+    sound.setPaused(channel, false);
+    EXPECT_EQ(sound.getTimeMs(stream), frozen);
+    unsigned later = pollMonotonic(sound, stream, 500);
+    EXPECT_GT(later, frozen + 200);
+    EXPECT_LT(later, frozen + 600);
+}
+
+struct SeekCase {
+    const char* name;
+    unsigned target;
+    unsigned shown; // what the clock shows at once
+    bool runsOn;    // whether it moves on from there
+};
+
+class ServerSeek : public ServerTest, public ::testing::WithParamInterface<SeekCase> {};
+
+TEST_P(ServerSeek, ShowsTheTargetAtOnceThenFollowsWhatIsHeard) {
+    openAndPlay(3.0);
+    pollMonotonic(sound, stream, 300);
+    sound.setTimeMs(stream, GetParam().target);
+    EXPECT_EQ(sound.getTimeMs(stream), GetParam().shown);
+    unsigned later = pollMonotonic(sound, stream, 400);
+    if (GetParam().runsOn) {
+        EXPECT_GT(later, GetParam().shown + 200);
+        EXPECT_LE(later, GetParam().shown + 405);
+    } else {
+        EXPECT_EQ(later, GetParam().shown);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ServerSeek,
+                         ::testing::Values(SeekCase{"Forwards", 1500, 1500, true},
+                                           SeekCase{"Backwards", 100, 100, true},
+                                           SeekCase{"ToTheEnd", 3000, 3000, false},
+                                           SeekCase{"PastTheEnd", 60000, 3000, false},
+                                           SeekCase{"WrappedNegative", 0xFFFFFF9Cu, 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ServerTest, EndOfStreamStopsTheClockAtTheLength) {
+    openAndPlay(0.5);
+    unsigned last = pollMonotonic(sound, stream, 1200);
+    EXPECT_EQ(last, 500u);
+    SDL_Delay(200);
+    EXPECT_EQ(sound.getTimeMs(stream), 500u);
+}
+
+// ---- Servers that fail ---------------------------------------------------------------------
+
+TEST_F(ServerTest, ServerKilledMidPlayTheMusicGoesOnSilentlyOnTheSameClock) {
+    openAndPlay(5.0);
+    pollMonotonic(sound, stream, 500);
+    unsigned before = sound.getTimeMs(stream);
+    LogCapture log;
+    server.kill();
+    // The layer notices at its next call; the clock runs on from where it was.
+    unsigned after = pollMonotonic(sound, stream, 600);
+    EXPECT_STREQ(sound.getDriverName(0), silentName);
+    EXPECT_GT(after, before + 400);
+    EXPECT_LT(after, before + 800);
+    int lines = 0;
+    for (const std::string& line : log.lines())
+        lines += line.find("Sound server lost") != std::string::npos;
+    EXPECT_EQ(lines, 1) << log.text();
+    // Pause and seek still work on the stand-in.
+    sound.setPaused(channel, true);
+    unsigned frozen = sound.getTimeMs(stream);
+    SDL_Delay(100);
+    EXPECT_EQ(sound.getTimeMs(stream), frozen);
+    sound.setPaused(channel, false);
+    sound.setTimeMs(stream, 4000);
+    EXPECT_GE(pollMonotonic(sound, stream, 200), 4100u);
+}
+
+namespace {
+
+// A socket where a server would be that never speaks: bound only (connections refused), or
+// listening without ever answering.
+class MuteSocket {
+public:
+    MuteSocket(const std::string& path, bool listening) {
+        fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        if (listening) {
+            EXPECT_EQ(listen(fd, 4), 0);
+        }
+    }
+    ~MuteSocket() { close(fd); }
+
+private:
+    int fd;
+};
+
+struct DeadServer {
+    const char* name;
+    int kind; // 0 no socket at all, 1 refusing, 2 never answering
+};
+
+class NoServer : public ::testing::TestWithParam<DeadServer> {};
+
+} // namespace
+
+TEST_P(NoServer, FallsBackToTheNextOutputWithoutHanging) {
+    pngfiles::TempDir dir;
+    std::string path = dir.path("native");
+    std::unique_ptr<MuteSocket> socket;
+    if (GetParam().kind > 0)
+        socket = std::make_unique<MuteSocket>(path, GetParam().kind == 2);
+    chooseLikeADesktop();
+    setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
+    setenv("PULSE_RUNTIME_PATH", dir.path("runtime").c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("TIRV_SOUND_OUTPUT", "server", 1);
+    LogCapture log;
+    SoundSystem sound;
+    Uint32 started = SDL_GetTicks();
+    ASSERT_TRUE(sound.init(44100));
+    // Bounded by the connection timeout (1.5 s); generous here for a loaded machine.
+    EXPECT_LT(SDL_GetTicks() - started, 6000u);
+    EXPECT_STREQ(sound.getDriverName(0), "dummy");
+    EXPECT_TRUE(log.contains("No sound server (")) << log.text();
+    EXPECT_EQ(log.lines().size(), 1u) << log.text();
+    sound.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, NoServer,
+                         ::testing::Values(DeadServer{"Missing", 0}, DeadServer{"Refusing", 1},
+                                           DeadServer{"NeverAnswering", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Sync: what the layer reports against what is heard -------------------------------------
+
+TEST(ServerSync, ClicksAreHeardWhenTheLayerSaysTheyPlay) {
+    const double seconds = 5.0;
+    pngfiles::TempDir dir;
+    std::string path = dir.path("clicks.ogg");
+    ASSERT_TRUE(clicktrack::write(path, seconds));
+    // Where each click sits in the stream, as the layer itself decodes it.
+    std::vector<long> clickFrames = clicktrack::decodedClicks(path, seconds);
+    ASSERT_EQ(clickFrames.size(), SinkListener::clickTrack(seconds).size());
+
+    PrivateSoundServer server;
+    ASSERT_TRUE(server.start()) << server.failure();
+    SinkListener listener;
+    ASSERT_TRUE(listener.start()) << listener.failure();
+    chooseLikeADesktop();
+    SoundSystem sound;
+    ASSERT_TRUE(sound.init(44100));
+    ASSERT_TRUE(isServerOutput(sound.getDriverName(0)));
+    SoundStream* clicks = sound.openStream(path.c_str());
+    ASSERT_NE(clicks, nullptr);
+    struct Reading {
+        int64_t atUs;
+        unsigned ms;
+    };
+    std::vector<Reading> readings;
+    int64_t playedFromUs = SinkListener::nowUs();
+    sound.play(clicks);
+    int64_t until = SinkListener::nowUs() + 4500 * 1000;
+    while (SinkListener::nowUs() < until) {
+        unsigned ms = sound.getTimeMs(clicks);
+        readings.push_back({SinkListener::nowUs(), ms});
+        usleep(500);
+    }
+    sound.closeStream(clicks);
+    sound.close();
+    listener.stop();
+
+    std::vector<double> errors;
+    for (const SinkListener::Click& click : listener.leftClicks(clickFrames, playedFromUs)) {
+        if (click.index < 0 || click.index >= static_cast<long>(clickFrames.size()))
+            continue;
+        auto at = std::lower_bound(readings.begin(), readings.end(), click.heardUs,
+                                   [](const Reading& r, int64_t us) { return r.atUs < us; });
+        if (at == readings.begin() || at == readings.end())
+            continue;
+        // The reading at that moment, between the two taken around it.
+        double span = double(at->atUs - (at - 1)->atUs);
+        double fraction = span > 0 ? double(click.heardUs - (at - 1)->atUs) / span : 0.0;
+        double reported = (at - 1)->ms + fraction * (double(at->ms) - double((at - 1)->ms));
+        errors.push_back(reported - clickFrames[static_cast<size_t>(click.index)] * 1000.0 / 44100);
+    }
+    ASSERT_GE(errors.size(), 10u) << "too few clicks heard";
+    std::sort(errors.begin(), errors.end());
+    double median = errors[errors.size() / 2];
+    EXPECT_LE(std::abs(median), 5.0)
+        << "reported minus heard, median over " << errors.size() << " clicks (first "
+        << errors.front() << ", last " << errors.back() << ")";
+}
