@@ -2,11 +2,13 @@
 # Runs every test headless: a virtual X display, Mesa's software renderer, SDL's dummy audio.
 # First the normal build (unit, context and end-to-end tests), then the unit and context tests
 # again in the sanitized build (AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer),
-# last a bounded fuzzing pass (30 s per target, with every kept finding replayed).
+# then the browser end-to-end test of the web build (headless Chromium), last a bounded fuzzing
+# pass (30 s per target, with every kept finding replayed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$1
 asan_build=$2
+web_build=${3:-}
 export SDL_AUDIODRIVER=dummy
 display="-screen 0 1024x768x24"
 
@@ -21,6 +23,11 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # ("Tracer caught signal 11") after the test has passed. A real report repeats on the rerun.
 xvfb-run -a -s "$display" ctest --test-dir "$asan_build" --output-on-failure -j2 -E '^e2e_' \
     --repeat until-pass:2
+
+if [[ -n $web_build ]]; then
+    echo "== browser tests ($web_build)"
+    tests/web/e2e.sh "$web_build" "$build"
+fi
 
 echo "== fuzzing (30 s per target)"
 scripts/fuzz.sh --quick

@@ -18,7 +18,7 @@ public:
     SineScroller(const SineScroller&) = delete;
     SineScroller& operator=(const SineScroller&) = delete;
 
-    // Draws every visible slot as a quad strip under a y-down projection of its own (0..W, 0..480),
+    // Draws every visible slot as a strip under a y-down projection of its own (0..W, 0..480),
     // scrolled scrollX pixels into the text, the wave shifted by phase table entries. Sets no
     // colour; leaves texture 0 bound, both matrices restored and model-view current.
     void drawScroller(int scrollX, int phase);

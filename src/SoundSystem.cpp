@@ -4,6 +4,10 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include "web/WebAudioOutput.h"
+#endif
+
 #include <algorithm>
 #include <cmath>
 
@@ -227,8 +231,13 @@ void SoundSystem::audioCallback(void* userdata, uint8_t* bytes, int length) {
     int frames = length / static_cast<int>(2 * sizeof(int16_t));
     Rendered rendered = sound->renderOutput(reinterpret_cast<int16_t*>(bytes), frames, tick);
     // The device keeps what it was just given in its buffer: what is heard now is the start of it.
+    double audibleMs = rendered.startMs;
+#ifdef __EMSCRIPTEN__
+    // In the browser this buffer is heard only when Web Audio plays it, well after this call.
+    audibleMs -= WebAudioOutput::leadMs(rendered.startMs, rendered.sounded);
+#endif
     if (rendered.sounded)
-        sound->active->reportOutput(tick, rendered.startMs, rendered.endMs);
+        sound->active->reportOutput(tick, audibleMs, rendered.endMs);
 }
 
 SoundSystem::Rendered SoundSystem::renderOutput(int16_t* out, int frames, uint32_t tick) {

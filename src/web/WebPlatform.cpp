@@ -1,0 +1,47 @@
+// Where SDL 1.2 in the browser must act differently from the desktop, web build only. The linker
+// routes the engine's calls here (-Wl,--wrap=..., see scripts/build-web.sh); the engine's
+// sources stay as they are.
+//
+// - SDL_GL_SwapBuffers: the browser shows the canvas only when control returns to it. The swap
+//   therefore yields until the next animation frame (with ASYNCIFY), so the engine's endless
+//   main loop draws once per display frame, as a swap with vertical sync does on the desktop.
+// - SDL_WM_ToggleFullScreen: Emscripten's asks for full screen with pointer lock; the demo wants
+//   the page's stage in full screen and the pointer free.
+// - SDL_CloseAudio: Web Audio keeps playing what SDL has already scheduled; closing the sound
+//   layer silences it at once (the end of the demo, Escape, the at-exit release).
+#include "Core.h"
+#include "Music.h"
+
+#include <SDL.h>
+#include <emscripten.h>
+
+extern "C" {
+void __real_SDL_GL_SwapBuffers(void);
+void __real_SDL_CloseAudio(void);
+// web/library_tirv.js
+void tirv_web_wait_frame(void);
+void tirv_web_toggle_fullscreen(void);
+void tirv_web_audio_stop(void);
+
+void __wrap_SDL_GL_SwapBuffers(void) {
+    __real_SDL_GL_SwapBuffers();
+    tirv_web_wait_frame();
+}
+
+int __wrap_SDL_WM_ToggleFullScreen(SDL_Surface*) {
+    tirv_web_toggle_fullscreen();
+    return 1;
+}
+
+void __wrap_SDL_CloseAudio(void) {
+    __real_SDL_CloseAudio();
+    tirv_web_audio_stop();
+}
+
+// For the page (and its tests): the music position the demo's timeline follows, or 0 when the
+// program plays no music. Called between frames, never inside one.
+EMSCRIPTEN_KEEPALIVE unsigned tirv_web_music_ms(void) {
+    Music* music = Core::getInstance()->getMusic();
+    return music ? music->getTime() : 0;
+}
+}
