@@ -69,10 +69,10 @@ log "libpng"
 cmake_lib "$(srcdir libpng1.6)" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
     -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" -DM_LIBRARY=
 log "libogg"
-cmake_lib "$(srcdir libogg)"
+cmake_lib "$(srcdir libogg)" -DBUILD_TESTING=OFF -DINSTALL_DOCS=OFF
 log "libvorbis"
 cmake_lib "$(srcdir libvorbis)" -DOGG_ROOT="$prefix" -DOGG_INCLUDE_DIR="$prefix/include" \
-    -DOGG_LIBRARY="$prefix/lib/libogg.a"
+    -DOGG_LIBRARY="$prefix/lib/libogg.a" -DBUILD_TESTING=OFF
 
 for lib in libz.a libpng16.a libogg.a libvorbis.a libvorbisfile.a; do
     [[ -f $prefix/lib/$lib ]] || { log "missing $prefix/lib/$lib"; exit 1; }

@@ -19,23 +19,36 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // The audio context's time of the sample the listener hears now: the browser's own output
+  // timestamp (it counts the output and the base latency), carried forward to this moment with
+  // the performance clock, so it runs smoothly between the context's ~10 ms updates. Without
+  // one: the context's time minus its output latency.
+  $TirvAudio__postset: "Module['tirvHeardContextTime'] = TirvAudio.heardContextTime;",
+  $TirvAudio: {
+    heardContextTime: function(ctx) {
+      var stamp = ctx.getOutputTimestamp ? ctx.getOutputTimestamp() : null;
+      if (stamp && stamp.performanceTime > 0)
+        return stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
+      return ctx.currentTime - (ctx.outputLatency || 0);
+    },
+  },
+
   // Called by the audio callback for the buffer it has just filled, whose first frame is the
   // stream position startMs. SDL schedules that buffer at max(now + its buffering delay, the end
-  // of the buffers already queued); it is heard outputLatency later. Returns that lead in ms:
-  // the stream is audible now at startMs minus the lead. Each schedule is kept (for a while) so
-  // the page can check the clock against what is heard. Module.tirvClockAtCallback = true
-  // returns 0, the clock as it was before (for the benchmark's comparison).
+  // of the buffers already queued) on the context's clock. Returns how long from now it will be
+  // heard, in ms: the stream is audible now at startMs minus this lead. Each schedule is kept
+  // (the latest few thousand) so the page can check the clock against what is heard.
+  // Module.tirvClockAtCallback = true returns 0: the clock as it was before, for the benchmark.
+  tirv_web_audio_schedule__deps: ['$TirvAudio'],
   tirv_web_audio_schedule: function(startMs, sounded) {
     var ctx = SDL.audioContext;
     if (!ctx || !SDL.audio) return 0;
-    var now = ctx.currentTime;
-    var start = Math.max(now + SDL.audio.bufferingDelay, SDL.audio.nextPlayTime);
-    var latency = ctx.outputLatency || 0;
+    var start = Math.max(ctx.currentTime + SDL.audio.bufferingDelay, SDL.audio.nextPlayTime);
     var schedule = Module['tirvAudioSchedule'] || (Module['tirvAudioSchedule'] = []);
     if (schedule.length >= 4096) schedule.splice(0, 2048);
-    schedule.push({ctxStart: start, latency: latency, streamMs: startMs, sounded: !!sounded});
+    schedule.push({ctxStart: start, streamMs: startMs, sounded: !!sounded});
     if (Module['tirvClockAtCallback']) return 0;
-    return (start - now + latency) * 1000;
+    return (start - TirvAudio.heardContextTime(ctx)) * 1000;
   },
 
   // SDL's close stops feeding Web Audio but leaves what it scheduled (up to ~200 ms) playing:

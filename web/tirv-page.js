@@ -48,18 +48,21 @@
     return peak;
   };
 
-  // The stream position heard at context time ctxTime, from what the program scheduled:
-  // the newest buffer that had started by then. null before anything was heard, or in silence.
+  // The stream position heard at context time ctxTime, from what the program scheduled: the
+  // newest buffer that had started by then. null before anything was heard, in silence, and
+  // in a gap after a buffer (the output starved).
   function heardAt(schedule, ctxTime) {
     for (var i = schedule.length - 1; i >= 0; --i) {
       var entry = schedule[i];
-      if (entry.ctxStart + entry.latency <= ctxTime) {
-        if (!entry.sounded) return null;
-        return entry.streamMs + (ctxTime - entry.ctxStart - entry.latency) * 1000;
+      if (entry.ctxStart <= ctxTime) {
+        var intoBuffer = (ctxTime - entry.ctxStart) * 1000;
+        if (!entry.sounded || intoBuffer > bufferMs) return null;
+        return entry.streamMs + intoBuffer;
       }
     }
     return null;
   }
+  var bufferMs = 1024 / 44.1; // the sound layer's buffer: 1024 frames at 44100 Hz
 
   // Once per display frame, before the program draws: the frame clock and the music clock.
   function onFrame(now) {
@@ -70,7 +73,7 @@
     var ctx = tirv.audioContext;
     var schedule = Module.tirvAudioSchedule;
     if (!ctx || !schedule || ctx.state !== 'running') return;
-    var heardMs = heardAt(schedule, ctx.currentTime);
+    var heardMs = heardAt(schedule, Module.tirvHeardContextTime(ctx));
     if (heardMs !== null) tirv.clockSamples.push({reportedMs: musicMs, heardMs: heardMs});
   }
 
@@ -125,11 +128,8 @@
         startButton.textContent = 'Click to start';
         document.getElementById('start-note').textContent = options.startNote || '';
       },
-      // Every end of the program passes here: record it, then let the runtime unwind.
-      quit: function (status, toThrow) {
-        ended(status);
-        throw toThrow;
-      },
+      // The program's end (exit, forced so that the runtime really stops).
+      onExit: ended,
       onAbort: function (what) {
         fail('The program stopped: ' + what);
       },

@@ -21,7 +21,6 @@
 extern "C" {
 void __real_glEnable(GLenum cap);
 void __real_glDisable(GLenum cap);
-void __real_glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
 void __real_glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a);
 void __real_glBlendFunc(GLenum src, GLenum dst);
 void __real_glViewport(GLint x, GLint y, GLsizei width, GLsizei height);
@@ -115,7 +114,7 @@ void restore(GLbitfield mask, const State& saved) {
     if (mask & GL_CURRENT_BIT) {
         if (current.color != saved.color) {
             current.color = saved.color;
-            __real_glColor4f(saved.color[0], saved.color[1], saved.color[2], saved.color[3]);
+            glColor4f(saved.color[0], saved.color[1], saved.color[2], saved.color[3]);
         }
     }
     if (mask & GL_COLOR_BUFFER_BIT) {
@@ -203,21 +202,23 @@ void __wrap_glDisable(GLenum cap) {
     __real_glDisable(cap);
 }
 
-void __wrap_glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
-    current.color = {r, g, b, a};
-    __real_glColor4f(r, g, b, a);
+// The engine sets colours with three components; all of them end up here. (glColor4f itself,
+// which the engine never calls, is the unrecorded way to set one.)
+void recordColor(GLfloat r, GLfloat g, GLfloat b) {
+    current.color = {r, g, b, 1.0f};
+    glColor4f(r, g, b, 1.0f);
 }
 
 void __wrap_glColor3f(GLfloat r, GLfloat g, GLfloat b) {
-    __wrap_glColor4f(r, g, b, 1.0f);
+    recordColor(r, g, b);
 }
 
 void __wrap_glColor3fv(const GLfloat* v) {
-    __wrap_glColor4f(v[0], v[1], v[2], 1.0f);
+    recordColor(v[0], v[1], v[2]);
 }
 
 void __wrap_glColor3ub(GLubyte r, GLubyte g, GLubyte b) {
-    __wrap_glColor4f(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
+    recordColor(r / 255.0f, g / 255.0f, b / 255.0f);
 }
 
 void __wrap_glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) {

@@ -7,6 +7,9 @@
 //   main loop draws once per display frame, as a swap with vertical sync does on the desktop.
 // - SDL_WM_ToggleFullScreen: Emscripten's asks for full screen with pointer lock; the demo wants
 //   the page's stage in full screen and the pointer free.
+// - exit: inside a frame the runtime is still kept alive by SDL's audio timers, so a plain exit
+//   would neither shut it down nor tell the page. A forced exit runs the at-exit release (as on
+//   the desktop), stops the runtime and reports the status to the page (Module.onExit).
 // - SDL_CloseAudio: Web Audio keeps playing what SDL has already scheduled; closing the sound
 //   layer silences it at once (the end of the demo, Escape, the at-exit release).
 #include "Core.h"
@@ -31,6 +34,11 @@ void __wrap_SDL_GL_SwapBuffers(void) {
 int __wrap_SDL_WM_ToggleFullScreen(SDL_Surface*) {
     tirv_web_toggle_fullscreen();
     return 1;
+}
+
+[[noreturn]] void __wrap_exit(int status) {
+    emscripten_force_exit(status);
+    __builtin_unreachable();
 }
 
 void __wrap_SDL_CloseAudio(void) {
