@@ -11,6 +11,10 @@
 // current and clear colours, the blend function, the viewport, the matrix mode, the 2D texture
 // binding and environment mode, and the pixel-store alignments. Other attribute groups are
 // accepted and have nothing to restore. Single-threaded, like all GL calls of the engine.
+//
+// Restoring goes through the same public names (so through the wrappers, which keep the record
+// right). That also makes this file refer to every wrapped function, which the linker needs
+// before it can bind a __real_ name, whatever else the program calls.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -51,6 +55,10 @@ struct State {
     GLint unpackSwapBytes = GL_FALSE;
 };
 
+// The two wrapped names the restoring code never calls, referred to for the linker (see above).
+__attribute__((used)) void (*const unrestoredNames[])() = {
+    reinterpret_cast<void (*)()>(&glGetIntegerv), reinterpret_cast<void (*)()>(&glHint)};
+
 State current;
 std::vector<std::pair<GLbitfield, State>> attribStack;
 std::vector<std::pair<GLbitfield, State>> clientAttribStack;
@@ -79,11 +87,10 @@ void recordEnable(GLenum cap, bool on) {
 void setEnabled(GLenum cap, bool on) {
     if (isEnabled(current, cap) == on)
         return;
-    recordEnable(cap, on);
     if (on)
-        __real_glEnable(cap);
+        glEnable(cap);
     else
-        __real_glDisable(cap);
+        glDisable(cap);
 }
 
 // Puts back the enables of saved, for the caps in the list (or all, when caps is empty).
@@ -106,10 +113,8 @@ void restore(GLbitfield mask, const State& saved) {
         restoreEnables(saved, {GL_DEPTH_TEST});
     if (mask & GL_TRANSFORM_BIT) {
         restoreEnables(saved, {GL_NORMALIZE});
-        if (current.matrixMode != saved.matrixMode) {
-            current.matrixMode = saved.matrixMode;
-            __real_glMatrixMode(saved.matrixMode);
-        }
+        if (current.matrixMode != saved.matrixMode)
+            glMatrixMode(saved.matrixMode);
     }
     if (mask & GL_CURRENT_BIT) {
         if (current.color != saved.color) {
@@ -119,46 +124,30 @@ void restore(GLbitfield mask, const State& saved) {
     }
     if (mask & GL_COLOR_BUFFER_BIT) {
         restoreEnables(saved, {GL_BLEND, GL_DITHER, GL_ALPHA_TEST});
-        if (current.clearColor != saved.clearColor) {
-            current.clearColor = saved.clearColor;
-            __real_glClearColor(saved.clearColor[0], saved.clearColor[1], saved.clearColor[2],
-                                saved.clearColor[3]);
-        }
-        if (current.blendSrc != saved.blendSrc || current.blendDst != saved.blendDst) {
-            current.blendSrc = saved.blendSrc;
-            current.blendDst = saved.blendDst;
-            __real_glBlendFunc(saved.blendSrc, saved.blendDst);
-        }
+        if (current.clearColor != saved.clearColor)
+            glClearColor(saved.clearColor[0], saved.clearColor[1], saved.clearColor[2],
+                         saved.clearColor[3]);
+        if (current.blendSrc != saved.blendSrc || current.blendDst != saved.blendDst)
+            glBlendFunc(saved.blendSrc, saved.blendDst);
     }
-    if ((mask & GL_VIEWPORT_BIT) && saved.viewportKnown && current.viewport != saved.viewport) {
-        current.viewport = saved.viewport;
-        __real_glViewport(saved.viewport[0], saved.viewport[1], saved.viewport[2],
-                          saved.viewport[3]);
-    }
+    if ((mask & GL_VIEWPORT_BIT) && saved.viewportKnown && current.viewport != saved.viewport)
+        glViewport(saved.viewport[0], saved.viewport[1], saved.viewport[2], saved.viewport[3]);
     if (mask & GL_TEXTURE_BIT) {
         restoreEnables(saved, {GL_TEXTURE_2D});
-        if (current.texture2D != saved.texture2D) {
-            current.texture2D = saved.texture2D;
-            __real_glBindTexture(GL_TEXTURE_2D, saved.texture2D);
-        }
-        if (current.texEnvMode != saved.texEnvMode) {
-            current.texEnvMode = saved.texEnvMode;
-            __real_glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, saved.texEnvMode);
-        }
+        if (current.texture2D != saved.texture2D)
+            glBindTexture(GL_TEXTURE_2D, saved.texture2D);
+        if (current.texEnvMode != saved.texEnvMode)
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, saved.texEnvMode);
     }
 }
 
 void restoreClient(GLbitfield mask, const State& saved) {
     if (!(mask & GL_CLIENT_PIXEL_STORE_BIT))
         return;
-    if (current.unpackAlignment != saved.unpackAlignment) {
-        current.unpackAlignment = saved.unpackAlignment;
-        __real_glPixelStorei(GL_UNPACK_ALIGNMENT, saved.unpackAlignment);
-    }
-    if (current.packAlignment != saved.packAlignment) {
-        current.packAlignment = saved.packAlignment;
-        __real_glPixelStorei(GL_PACK_ALIGNMENT, saved.packAlignment);
-    }
+    if (current.unpackAlignment != saved.unpackAlignment)
+        glPixelStorei(GL_UNPACK_ALIGNMENT, saved.unpackAlignment);
+    if (current.packAlignment != saved.packAlignment)
+        glPixelStorei(GL_PACK_ALIGNMENT, saved.packAlignment);
     current.unpackSwapBytes = saved.unpackSwapBytes;
 }
 

@@ -3,7 +3,8 @@
 // five windows are shot at exact music positions (paused, then moved with the seek keys, as
 // tests/e2e/frames.sh does natively) and compared with the native golden frames; the sound is
 // checked with the page's analyser (present, silent while paused, silent after the end); the
-// end shows its exit status (1 at the timeline's end, 0 after Escape); the showcase page plays.
+// end shows its exit status (1 at the timeline's end, 0 after Escape); the showcase page plays;
+// the GL state record restores what the engine saves (tests/web/test_glstate.cpp).
 // No console errors and no "GL error" lines anywhere.
 //
 // Every failure is labelled: BROWSER (Chromium or its WebGL/audio cannot run), BUILD (the
@@ -211,6 +212,24 @@ async function demoEscape(browser) {
   await page.close();
 }
 
+// The client-side GL state record against the browser's real GL (tests/web/test_glstate.cpp).
+async function glState(browser) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(process.env.TEST_SITE_URL + '/glstate.html', {waitUntil: 'load'});
+  try {
+    await page.waitForFunction(() => result.status !== null, {timeout: 30000});
+  } catch (e) {
+    throw new Failure('BUILD', 'the GL state test did not run: ' + errors.join('; '));
+  }
+  const result = await page.evaluate(() => result);
+  for (const line of result.lines.filter((l) => l.startsWith('FAIL'))) check(false, 'GL state ' + line);
+  check(result.status === 0, 'GL state test: ' + result.lines.at(-1));
+  check(errors.length === 0, 'GL state test errors: ' + errors.join(' | '));
+  await page.close();
+}
+
 async function showcase(browser) {
   const {page, watch} = await openPage(browser, 'showcase.html');
   await start(page);
@@ -242,6 +261,7 @@ async function showcase(browser) {
   let code = 0;
   try {
     browser = await launch();
+    await glState(browser);
     await demoToTheEnd(browser);
     await demoEscape(browser);
     await showcase(browser);

@@ -11,7 +11,8 @@ site=$1/site
 export FRAMETOOL=$(cd "$2" && pwd)/tirv-frametool
 export GOLDEN=$PWD/tests/golden
 
-for file in index.html showcase.html tirv.js tirv.wasm tirv.data tirv-showcase.js; do
+for file in index.html showcase.html tirv.js tirv.wasm tirv.data tirv-showcase.js \
+    ../test-site/test-glstate.js; do
     [[ -f $site/$file ]] || { echo "BUILD FAILURE: $site/$file is missing (make web)"; exit 1; }
 done
 [[ -x $FRAMETOOL ]] || { echo "BUILD FAILURE: $FRAMETOOL is missing (make build)"; exit 1; }
@@ -19,8 +20,10 @@ done
 web_workdir
 export WORK=$work
 web_puppeteer || { echo "BROWSER FAILURE: cannot install puppeteer-core"; exit 1; }
-web_serve "$site" || { echo "BROWSER FAILURE: the local server does not start"; exit 1; }
-echo "serving $site at $site_url"
+# The site and, beside it, the GL state record's test page.
+web_serve "$1" || { echo "BROWSER FAILURE: the local server does not start"; exit 1; }
+export SITE_URL=$site_url/site TEST_SITE_URL=$site_url/test-site
+echo "serving $1 at $site_url"
 
 status=0
 node tests/web/e2e.cjs || status=1
