@@ -65,7 +65,7 @@ function clockFigures(samples) {
   if (mode === 'headless')
     args.push('--use-angle=swiftshader', '--use-gl=angle', '--enable-unsafe-swiftshader');
   else
-    args.push('--use-angle=gl');
+    args.push('--use-gl=angle', '--use-angle=gl', '--ignore-gpu-blocklist');
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/lib/chromium/chromium',
     headless: mode === 'headless' ? 'new' : false,

@@ -64,9 +64,11 @@
   }
   var bufferMs = 1024 / 44.1; // the sound layer's buffer: 1024 frames at 44100 Hz
 
-  // Once per display frame, before the program draws: the frame clock and the music clock.
-  function onFrame(now) {
+  // Once per display frame, before the program draws: the frame clock and the music clock. The
+  // first call comes once the first frame has been handed to the browser.
+  function onFrame() {
     if (tirv.state !== 'running') return;
+    var now = performance.now();
     if (tirv.firstFrameTime === null) tirv.firstFrameTime = now - tirv.clickTime;
     var musicMs = Module._tirv_web_music_ms();
     tirv.frames.push({t: now - tirv.clickTime, musicMs: musicMs});

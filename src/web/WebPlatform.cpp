@@ -10,6 +10,10 @@
 // - exit: inside a frame the runtime is still kept alive by SDL's audio timers, so a plain exit
 //   would neither shut it down nor tell the page. A forced exit runs the at-exit release (as on
 //   the desktop), stops the runtime and reports the status to the page (Module.onExit).
+// - glGetError: every call waits for the browser's GPU process to finish all drawing so far
+//   (measured: most of each frame). GL error flags stay set until read, so asking once a second
+//   still reports every kind of error that happened, a little later, without that wait in the
+//   other frames.
 // - SDL_CloseAudio: Web Audio keeps playing what SDL has already scheduled; closing the sound
 //   layer silences it at once (the end of the demo, Escape, the at-exit release).
 #include "Core.h"
@@ -18,7 +22,15 @@
 #include <SDL.h>
 #include <emscripten.h>
 
+#include <GL/gl.h>
+
+namespace {
+const double glErrorCheckIntervalMs = 1000.0;
+double lastGlErrorCheckMs = -glErrorCheckIntervalMs;
+} // namespace
+
 extern "C" {
+GLenum __real_glGetError(void);
 void __real_SDL_GL_SwapBuffers(void);
 void __real_SDL_CloseAudio(void);
 // web/library_tirv.js
@@ -34,6 +46,14 @@ void __wrap_SDL_GL_SwapBuffers(void) {
 int __wrap_SDL_WM_ToggleFullScreen(SDL_Surface*) {
     tirv_web_toggle_fullscreen();
     return 1;
+}
+
+GLenum __wrap_glGetError(void) {
+    double now = emscripten_get_now();
+    if (now - lastGlErrorCheckMs < glErrorCheckIntervalMs)
+        return GL_NO_ERROR;
+    lastGlErrorCheckMs = now;
+    return __real_glGetError();
 }
 
 [[noreturn]] void __wrap_exit(int status) {

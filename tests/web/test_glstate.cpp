@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 extern "C" void __real_glGetIntegerv(GLenum pname, GLint* params);
+extern "C" GLenum __real_glGetError(void);
 
 namespace {
 
@@ -172,7 +173,7 @@ int main(int, char**) {
     textureBinding();
     pixelStore();
     sceneInitAndDeinit();
-    expect(glGetError() == GL_NO_ERROR, "no GL error");
+    expect(__real_glGetError() == GL_NO_ERROR, "no GL error");
     std::printf("glstate: %d failures\n", failures);
     exit(failures);
 }
