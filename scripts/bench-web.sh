@@ -30,10 +30,11 @@ export WORK=$work
 web_puppeteer || exit 1
 web_serve "$site" || { echo "the local server does not start"; exit 1; }
 
+# Chromium's profile and scratch files go into $work too, so nothing is left behind.
 echo "== headless Chromium"
-node bench/web-bench.cjs headless clock
+TMPDIR=$work node bench/web-bench.cjs headless clock
 echo "== headed Chromium on Xvfb"
-xvfb-run -a -s "-screen 0 1024x768x24" node bench/web-bench.cjs headed
+TMPDIR=$work xvfb-run -a -s "-screen 0 1024x768x24" node bench/web-bench.cjs headed
 for f in "$work"/browser-*.pid; do
     [[ -f $f ]] && kill "$(cat "$f")" 2>/dev/null
 done

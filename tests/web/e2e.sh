@@ -26,10 +26,12 @@ export SITE_URL=$site_url/site TEST_SITE_URL=$site_url/test-site
 echo "serving $1 at $site_url"
 
 status=0
-node tests/web/e2e.cjs || status=1
-if [[ $status != 0 ]]; then
+# Chromium's profile and scratch files go into $work too, so nothing is left behind.
+TMPDIR=$work node tests/web/e2e.cjs || status=1
+shots=("$work"/*.png)
+if [[ $status != 0 && -f ${shots[0]} ]]; then
     mkdir -p "${TMPDIR:-/tmp}/tirv-web-frames"
-    cp "$work"/*.png "${TMPDIR:-/tmp}/tirv-web-frames/" 2>/dev/null &&
-        echo "screenshots kept in ${TMPDIR:-/tmp}/tirv-web-frames"
+    cp "${shots[@]}" "${TMPDIR:-/tmp}/tirv-web-frames/"
+    echo "screenshots kept in ${TMPDIR:-/tmp}/tirv-web-frames"
 fi
 exit $status
