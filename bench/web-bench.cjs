@@ -3,9 +3,10 @@
 //   headless  SwiftShader WebGL (what the tests use)
 //   headed    a real Chromium window; under Xvfb it renders through Mesa (llvmpipe)
 // It plays the whole demo once and prints: frames per second per window of the timeline, time
-// from the click to the first frame, and the music clock's lead over what Web Audio plays
-// (reported minus heard, p50/p99) -- with the clock as built and, for comparison, with the
-// position taken at the audio callback as before (Module.tirvClockAtCallback).
+// from the click to the first frame, the showcase's frame rate, and the music clock's lead over
+// what Web Audio plays (reported minus heard, p50/p99) -- with the clock as built and, for
+// comparison, with the position taken at the audio callback as before
+// (Module.tirvClockAtCallback).
 'use strict';
 
 const fs = require('fs');
@@ -41,6 +42,20 @@ async function play(browser, {clockAtCallback, seconds}) {
   }));
   await page.close();
   return result;
+}
+
+// The toolkit showcase: frames per second over a few seconds of its animation.
+async function showcaseRate(browser) {
+  const page = await browser.newPage();
+  await page.goto(process.env.SITE_URL + '/showcase.html', {waitUntil: 'load'});
+  await page.waitForFunction(() => tirv.state === 'ready', {timeout: 60000});
+  await page.click('#start');
+  await page.waitForFunction(() => tirv.frames.length > 5, {timeout: 30000});
+  await sleep(5000);
+  const frames = await page.evaluate(() => tirv.frames);
+  await page.close();
+  const recent = frames.filter((f) => f.t > frames[5].t);
+  return ((recent.length - 1) / ((recent.at(-1).t - recent[0].t) / 1000)).toFixed(0);
 }
 
 function framesPerWindow(frames) {
@@ -80,6 +95,7 @@ function clockFigures(samples) {
     console.log('  frames per second, windows 1-5: ' + framesPerWindow(run.frames).join(', '));
     console.log('  click to first frame: ' + run.firstFrameTime.toFixed(0) + ' ms');
     console.log('  music clock minus heard (Web Audio schedule): ' + clockFigures(run.clock));
+    console.log('  toolkit showcase, frames per second: ' + (await showcaseRate(browser)));
     if (process.argv[3] === 'clock') {
       const before = await play(browser, {clockAtCallback: true, seconds: 10});
       console.log('  the same with the position taken at the audio callback (before): ' +

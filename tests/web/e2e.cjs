@@ -183,6 +183,9 @@ async function demoToTheEnd(browser) {
   await sleep(300);
   const after = await loudness(page, 500);
   check(after < 1e-4, 'sound after the end (peak ' + after + ')');
+  // Only closing the sound layer suspends the context: the at-exit release ran.
+  check((await page.evaluate(() => tirv.audioContext.state)) === 'suspended',
+        'the sound layer was not closed at the end');
   const log = await logText(page);
   check(!/^GL error/m.test(log), 'GL error lines: ' + (log.match(/^GL error.*$/gm) || []).join(', '));
   check(watch.errors.length === 0, 'console errors: ' + watch.errors.join(' | '));
@@ -208,6 +211,8 @@ async function demoEscape(browser) {
   await sleep(300);
   const after = await loudness(page, 400);
   check(after < 1e-4, 'sound after Escape (peak ' + after + ')');
+  check((await page.evaluate(() => tirv.audioContext.state)) === 'suspended',
+        'the sound layer was not closed after Escape');
   check(watch.errors.length === 0, 'console errors: ' + watch.errors.join(' | '));
   await page.close();
 }
