@@ -3,7 +3,8 @@
 // five windows are shot at exact music positions (paused, then moved with the seek keys, as
 // tests/e2e/frames.sh does natively) and compared with the native golden frames; the sound is
 // checked with the page's analyser (present, silent while paused, silent after the end); the
-// end shows its exit status (1 at the timeline's end, 0 after Escape); the showcase page plays;
+// end shows its exit status (1 at the timeline's end, 0 after Escape); F toggles full screen
+// without locking the pointer; the showcase page plays;
 // the GL state record restores what the engine saves (tests/web/test_glstate.cpp).
 // No console errors and no "GL error" lines anywhere.
 //
@@ -196,6 +197,15 @@ async function demoEscape(browser) {
   const {page, watch} = await openPage(browser, 'index.html');
   await start(page);
   await waitForMusic(page, 1000, 20000);
+  await keys(page, ['KeyF']);
+  await sleep(500);
+  check((await page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id)) ===
+            'stage', 'F did not put the page in full screen');
+  check((await page.evaluate(() => document.pointerLockElement)) === null, 'F locked the pointer');
+  await keys(page, ['KeyF']);
+  await sleep(500);
+  check((await page.evaluate(() => document.fullscreenElement)) === null,
+        'F again did not leave full screen');
   await keys(page, ['ArrowRight']);
   await keys(page, ['Escape']);
   try {
