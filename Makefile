@@ -1,9 +1,10 @@
 # Thin wrapper around CMake. `make run` plays the demo, `make test` runs every test headless.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+WEB_BUILD  ?= build-web
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build build-asan run test bench screenshots capture clean
+.PHONY: all deps build build-asan web run test bench bench-web screenshots capture clean
 
 all: build
 
@@ -18,14 +19,22 @@ build-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTIRV_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
 
+# The demo and the toolkit showcase for the browser, into $(WEB_BUILD)/site (see README).
+web:
+	@scripts/build-web.sh $(WEB_BUILD)
+
 run: build
 	@scripts/run-demo.sh $(BUILD)/tirv
 
-test: build build-asan
-	@scripts/run-tests.sh $(BUILD) $(ASAN_BUILD)
+test: build build-asan web
+	@scripts/run-tests.sh $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)
 
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD)
+
+# The web build in headless and headed Chromium: frame rates, start-up, download size, clock.
+bench-web: web
+	@scripts/bench-web.sh $(WEB_BUILD)
 
 # Ten minutes per libFuzzer target (the test run gives each 20 s).
 fuzz: deps
@@ -41,4 +50,4 @@ capture: build
 	else xvfb-run -a -s "-screen 0 1024x768x24" $(BUILD)/tirv-capture $(CAPTURE_ARGS); fi
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)

@@ -79,15 +79,20 @@ void drawCopperBars(Scene& pixels, float seconds) {
     int index = 0;
     for (const float* colour : colours) {
         float centre = 240.0f + 190.0f * std::sin(seconds * 1.3f + index * 0.7f);
-        glBegin(GL_QUAD_STRIP);
+        // A triangle strip with a colour before every vertex: the browser's GL emulation has no
+        // quad strips and needs the same attributes on every vertex of a glBegin.
+        glBegin(GL_TRIANGLE_STRIP);
         glColor3f(0, 0, 0);
         glVertex2f(0, centre - barHeight / 2);
+        glColor3f(0, 0, 0);
         glVertex2f(screenWidth, centre - barHeight / 2);
         glColor3fv(colour);
         glVertex2f(0, centre);
+        glColor3fv(colour);
         glVertex2f(screenWidth, centre);
         glColor3f(0, 0, 0);
         glVertex2f(0, centre + barHeight / 2);
+        glColor3f(0, 0, 0);
         glVertex2f(screenWidth, centre + barHeight / 2);
         glEnd();
         ++index;
@@ -300,5 +305,11 @@ int main(int argc, char** argv) {
     delete smallFont;
     delete font;
     core->deinit();
-    return StopSignals::received() ? StopSignals::exitStatus() : 0;
+    int status = StopSignals::received() ? StopSignals::exitStatus() : 0;
+#ifdef __EMSCRIPTEN__
+    // In the browser main returns long after its first yield, to nobody: end the program here so
+    // that the page learns the status.
+    exit(status);
+#endif
+    return status;
 }

@@ -2,12 +2,14 @@
 # Runs every test headless: a virtual X display, Mesa's software renderer, SDL's dummy audio.
 # First the normal build (unit, context and end-to-end tests), then the unit and context tests
 # again in the sanitized build (AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer),
-# with the sanitized demo itself played and ended with Escape,
-# last a bounded fuzzing pass (20 s per target, with every kept finding replayed).
+# with the sanitized demo itself played and ended with Escape, then the browser end-to-end test
+# of the web build (headless Chromium), last a bounded fuzzing pass (20 s per target, with every
+# kept finding replayed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$1
 asan_build=$2
+web_build=${3:-}
 export SDL_AUDIODRIVER=dummy
 display="-screen 0 1024x768x24"
 
@@ -25,6 +27,11 @@ xvfb-run -a -s "$display" ctest --test-dir "$asan_build" --output-on-failure -j2
 # Of the end-to-end runs only this one: the sanitized demo itself, ended with Escape.
 xvfb-run -a -s "$display" ctest --test-dir "$asan_build" --output-on-failure -R '^e2e_sanitized$' \
     --repeat until-pass:2
+
+if [[ -n $web_build ]]; then
+    echo "== browser tests ($web_build)"
+    tests/web/e2e.sh "$web_build" "$build"
+fi
 
 echo "== fuzzing (20 s per target)"
 scripts/fuzz.sh --quick

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs whatever this project needs that the machine lacks (Debian).
 # As root it runs apt-get itself; otherwise it prints the exact line to run and fails.
+# With --web it adds what the browser build and its test need.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,12 @@ packages=(
     clang libclang-rt-14-dev valgrind
     libpulse-dev pulseaudio pulseaudio-utils
 )
+# --web: what the browser build and its tests need as well (make web, make test).
+if [[ ${1:-} == --web ]]; then
+    packages+=(emscripten dpkg-dev chromium python3)
+    # Node and npm may come from elsewhere (NodeSource): only missing commands ask for Debian's.
+    command -v npm >/dev/null || packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

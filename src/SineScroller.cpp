@@ -88,7 +88,8 @@ void SineScroller::drawScroller(int scrollX, int phase) {
         const char c = position >= 0 && position < textLength ? text[position] : ' ';
         float s0, t0;
         getCharPos(c, &s0, &t0);
-        glBegin(GL_QUAD_STRIP);
+        // The same vertex pairs as a quad strip, as triangles: browsers' GL has no quad strips.
+        glBegin(GL_TRIANGLE_STRIP);
         for (int j = 0; j < pairs; ++j) {
             int x = charSize * slot + j - scrollX % charSize;
             float s = s0 + static_cast<float>(j % charSize) / 256.0f;

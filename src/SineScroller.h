@@ -18,7 +18,7 @@ public:
     SineScroller(const SineScroller&) = delete;
     SineScroller& operator=(const SineScroller&) = delete;
 
-    // Draws every visible slot as a quad strip under a y-down projection of its own (0..W, 0..480),
+    // Draws every visible slot as a strip under a y-down projection of its own (0..W, 0..480),
     // scrolled scrollX pixels into the text, the wave shifted by phase table entries. Any scrollX
     // is safe: slots before the text (scrollX < 0 puts its start -scrollX pixels to the right) and
     // past its end draw spaces. Sets no colour; leaves texture 0 bound, both matrices restored and

@@ -15,7 +15,13 @@ Variform::Variform(int width, int height) : width(width), height(height) {
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_INT, data);
+    // The quad samples only inside [0, 1]; clamping keeps a size that is not a power of two
+    // drawable where repeating it is not allowed (WebGL 1).
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // The buffer is all zeros, so bytes give the same transparent black as 32-bit components;
+    // WebGL accepts no 32-bit integer components for this format.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
 }
 
 Variform::~Variform() {
@@ -35,7 +41,9 @@ void Variform::begin() {
 
 void Variform::end() {
     glBindTexture(GL_TEXTURE_2D, texture);
-    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, width, height, 0);
+    // The colour of the pass only: a window without alpha bits (the engine asks for none) gives
+    // opaque texels either way, and WebGL refuses an RGBA copy from a framebuffer without alpha.
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, width, height, 0);
     glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
     glClear(GL_COLOR_BUFFER_BIT);
     glLoadIdentity();

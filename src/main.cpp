@@ -10,6 +10,7 @@
 #include "TestScene.h"
 
 #include <SDL.h>
+#include <cstdlib>
 
 namespace {
 const int noWindowStatus = 3;
@@ -40,5 +41,10 @@ int main(int argc, char** argv) {
 
     int result = core->run();
     core->deinit();
+#ifdef __EMSCRIPTEN__
+    // In the browser main returns long after its first yield, to nobody: end the program here so
+    // that the page learns the status.
+    exit(result);
+#endif
     return result;
 }

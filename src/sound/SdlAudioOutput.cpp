@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include "web/WebAudioOutput.h"
+#endif
+
 namespace {
 // 23 ms at 44100 Hz: small enough for a prompt pause, large enough not to starve on a busy box.
 const int deviceBufferFrames = 1024;
@@ -50,6 +54,11 @@ void SdlAudioOutput::callback(void* userdata, uint8_t* bytes, int length) {
     int frames = length / static_cast<int>(2 * sizeof(int16_t));
     MixedBlock block = output->mixer.mix(reinterpret_cast<int16_t*>(bytes), frames, tick);
     // The device keeps what it was just given in its buffer: what is heard now is the start of it.
+    double audibleMs = block.startMs;
+#ifdef __EMSCRIPTEN__
+    // In the browser this buffer is heard only when Web Audio plays it, well after this call.
+    audibleMs -= WebAudioOutput::leadMs(block.startMs, block.sounded);
+#endif
     if (block.sounded)
-        output->mixer.reportAudible(tick, block.startMs, block.endMs);
+        output->mixer.reportAudible(tick, audibleMs, block.endMs);
 }

@@ -2,7 +2,9 @@
 
 #include "Debug.h"
 #include "OfflineOutput.h"
-#include "PulseOutput.h"
+#ifndef __EMSCRIPTEN__
+#include "PulseOutput.h" // a browser has no sound server to reach
+#endif
 #include "SdlAudioOutput.h"
 #include "SilentOutput.h"
 #include "SoundObserver.h"
@@ -74,6 +76,10 @@ bool SoundSystem::init(int rate) {
 
 bool SoundSystem::openChosenOutput() {
     Choice choice = firstChoice();
+#ifdef __EMSCRIPTEN__
+    if (choice == Choice::Server)
+        choice = Choice::Sdl; // the browser's SDL audio is Web Audio
+#else
     if (choice == Choice::Server) {
         std::string whyNot;
         output = PulseOutput::connect(*this, outputRate, whyNot);
@@ -85,6 +91,7 @@ bool SoundSystem::openChosenOutput() {
             rzWarning() << "No sound server (" << whyNot << "); trying SDL audio" << endl;
         choice = Choice::Sdl;
     }
+#endif
     if (choice == Choice::Sdl) {
         output = SdlAudioOutput::open(*this, outputRate);
         if (output != nullptr)

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Builds zlib, libpng, libogg and libvorbis for the browser with Debian's Emscripten, from
+# Debian's own source packages, into a cache folder outside the source tree. Runs once: later
+# calls find the stamp and return at once. Prints the prefix (include/ and lib/) on stdout.
+#
+#   scripts/build-web-libs.sh            # cache: ${XDG_CACHE_HOME:-$HOME/.cache}/tirv-web
+#   TIRV_WEB_CACHE=/some/dir scripts/build-web-libs.sh
+set -euo pipefail
+
+cache=${TIRV_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tirv-web}
+prefix=$cache/libs
+stamp=$prefix/.built-v1
+if [[ -f $stamp ]]; then
+    echo "$prefix"
+    exit 0
+fi
+
+# em++ needs node's acorn; cmake's try-run checks need node without its fetch (node 20).
+export NODE_PATH=/usr/share/nodejs
+emulator="/usr/bin/node;--no-experimental-fetch"
+jobs=$(nproc)
+work=$cache/work
+rm -rf "$work" "$prefix"
+mkdir -p "$work/apt/lists/partial" "$prefix/include" "$prefix/lib"
+
+log() { echo "build-web-libs: $*" >&2; }
+
+# deb-src lines from the machine's own mirror, through a private source list: /etc/apt stays
+# untouched.
+log "fetching Debian source packages into $work"
+mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null ||
+    true)
+mirror=${mirror:-http://deb.debian.org/debian}
+cat >"$work/apt/tirv-src.sources" <<EOF
+Types: deb-src
+URIs: $mirror
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+apt_opts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/apt"
+    -o "Dir::State::Lists=$work/apt/lists" -o Debug::NoLocking=1)
+apt-get "${apt_opts[@]}" update >&2
+# The plain bookworm versions: the security mirror's newer ones are not always there.
+(cd "$work" && apt-get "${apt_opts[@]}" source --download-only \
+    zlib/bookworm libpng1.6/bookworm libogg/bookworm libvorbis/bookworm >&2)
+# A failed extraction would leave later packages unpacked: extract each one ourselves.
+(cd "$work" && for dsc in *.dsc; do dpkg-source -x "$dsc" >/dev/null; done)
+
+srcdir() { find "$work" -maxdepth 1 -type d -name "$1-*" | head -n1; }
+
+log "zlib"
+(cd "$(srcdir zlib)" && emconfigure ./configure --static --prefix="$prefix" >&2 &&
+    emmake make -j"$jobs" libz.a >&2 &&
+    cp libz.a "$prefix/lib/" && cp zlib.h zconf.h "$prefix/include/")
+
+cmake_lib() { # name, extra cmake args...
+    local src=$1
+    shift
+    local build=$work/build-$(basename "$src")
+    emcmake cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+        "-DCMAKE_CROSSCOMPILING_EMULATOR=$emulator" "$@" >&2
+    cmake --build "$build" -j"$jobs" >&2
+    cmake --install "$build" >&2
+}
+
+log "libpng"
+cmake_lib "$(srcdir libpng1.6)" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+    -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" -DM_LIBRARY=
+log "libogg"
+cmake_lib "$(srcdir libogg)" -DBUILD_TESTING=OFF -DINSTALL_DOCS=OFF
+log "libvorbis"
+cmake_lib "$(srcdir libvorbis)" -DOGG_ROOT="$prefix" -DOGG_INCLUDE_DIR="$prefix/include" \
+    -DOGG_LIBRARY="$prefix/lib/libogg.a" -DBUILD_TESTING=OFF
+
+for lib in libz.a libpng16.a libogg.a libvorbis.a libvorbisfile.a; do
+    [[ -f $prefix/lib/$lib ]] || { log "missing $prefix/lib/$lib"; exit 1; }
+done
+rm -rf "$work"
+touch "$stamp"
+echo "$prefix"
