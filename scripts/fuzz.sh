@@ -8,8 +8,8 @@
 #   scripts/fuzz.sh [--time S]       S seconds per target, 600 by default (make fuzz)
 #   ... [png] [sound] [png_crc] [sound_crc]   only these targets
 # Findings land in build-fuzz/artifacts/<target>/; the grown corpora stay in build-fuzz/corpus/
-# for the next run. Exits non-zero on any crash, hang (25 s per input: the suite's 1 GiB pCAL
-# chunk takes over 10 s on a loaded machine), leak or failed replay.
+# for the next run. Exits non-zero on any crash, hang (25 s per input, or FUZZ_TIMEOUT seconds: the
+# suite's 1 GiB pCAL chunk takes over 10 s on a loaded machine), leak or failed replay.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=600
@@ -44,7 +44,7 @@ png_kept=()
 
 # Allocations over 2 GiB fail as they would on a smaller machine (headers can claim any size),
 # and libFuzzer flags nothing below that as out of memory.
-limits=(-rss_limit_mb=4096 -malloc_limit_mb=2048 -timeout=25)
+limits=(-rss_limit_mb=4096 -malloc_limit_mb=2048 -timeout="${FUZZ_TIMEOUT:-25}")
 asan=detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=2048:abort_on_error=0
 export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -84,7 +84,7 @@ for target in "${targets[@]}"; do
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
     corpus=$(ls "$build/corpus/$target" | wc -l)
     # libFuzzer's last status line: "#N ... cov: EDGES ft: FEATURES ..."
-    coverage=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1)
+    coverage=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1 || true)
     if [[ $status -eq 0 ]]; then
         echo "fuzz $target: ${runs:-?} executions in ${seconds} s, ${coverage:-cov: ?}, no crash, hang or leak (corpus $corpus files)"
     else

@@ -9,7 +9,7 @@
 
 namespace {
 // Source frames decoded per refill at most; refills ask for no more than the render needs, so a
-// seek finds almost nothing decoded-but-unplayed and its crosslap joins what was heard.
+// seek finds almost nothing decoded-but-unplayed.
 const int sourceCapacity = 4096;
 // Audio that starts from silence (start, resume, seek while stopped) fades in this long.
 const int fadeInMs = 5;
@@ -36,6 +36,7 @@ void SoundStream::play() {
     if (playing)
         return;
     playing = true;
+    fadeFrom[0] = fadeFrom[1] = 0.0f;
     fadeLeft = fadeFrames;
 }
 
@@ -100,7 +101,7 @@ double SoundStream::framesToMs(double frames) const {
 void SoundStream::restartAt(double ms, bool lap) {
     int64_t frame = decoder.msToFrame(ms);
     clock.hold(ms);
-    if (!decoder.seek(frame, lap)) {
+    if (!decoder.seek(frame)) {
         noteDamage(frame);
         endStream();
         return;
@@ -112,8 +113,12 @@ void SoundStream::restartAt(double ms, bool lap) {
     sourceCount = sourceIndex = 0;
     enterLink(decoder.linkAt(frame));
     sourceLink = link;
-    if (!lap)
-        fadeLeft = fadeFrames;
+    // libvorbisfile's own crosslap (ov_pcm_seek_lap) is not used: on some damaged streams its
+    // _ov_getlap copies a negative size. Instead the new audio fades in from the last sample
+    // heard, which joins without a step.
+    fadeFrom[0] = lap ? lastOut[0] : 0.0f;
+    fadeFrom[1] = lap ? lastOut[1] : 0.0f;
+    fadeLeft = fadeFrames;
 }
 
 void SoundStream::enterLink(int index) {
@@ -208,14 +213,19 @@ SoundStream::Span SoundStream::render(int16_t* out, int frames) {
             endStream();
             break;
         }
-        float gain = 1.0f;
-        if (fadeLeft > 0)
-            gain = 1.0f - static_cast<float>(fadeLeft--) / fadeFrames;
         float weight = static_cast<float>(frac);
         float left = haveB ? a[0] + (b[0] - a[0]) * weight : a[0];
         float right = haveB ? a[1] + (b[1] - a[1]) * weight : a[1];
-        out[2 * written] = toSample(left * gain);
-        out[2 * written + 1] = toSample(right * gain);
+        if (fadeLeft > 0) {
+            // From what was last heard (0 after silence) to the new audio.
+            float gain = 1.0f - static_cast<float>(fadeLeft--) / fadeFrames;
+            left = left * gain + fadeFrom[0] * (1.0f - gain);
+            right = right * gain + fadeFrom[1] * (1.0f - gain);
+        }
+        lastOut[0] = left;
+        lastOut[1] = right;
+        out[2 * written] = toSample(left);
+        out[2 * written + 1] = toSample(right);
         ++written;
         frac += step;
     }

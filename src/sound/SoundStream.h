@@ -68,7 +68,9 @@ private:
     bool playing = false;
     bool paused = false;
     bool ended = false;
-    int fadeLeft = 0; // output frames still fading in after silence
+    int fadeLeft = 0;                 // output frames still fading in (after silence, or a seek)
+    float fadeFrom[2] = {0.0f, 0.0f}; // the level the fade starts from: 0, or the last heard
+    float lastOut[2] = {0.0f, 0.0f};
 
     // Linear interpolation between source frames a (at index posA) and b, frac of the way.
     bool primed = false;

@@ -221,9 +221,7 @@ int VorbisDecoder::read(float* out, int maxFrames, int& link) {
     return 0;
 }
 
-bool VorbisDecoder::seek(int64_t frame, bool lap) {
-    if (lap && ov_pcm_seek_lap(&file, frame) == 0)
-        return true;
+bool VorbisDecoder::seek(int64_t frame) {
     return ov_pcm_seek(&file, frame) == 0;
 }
 

@@ -62,9 +62,9 @@ public:
     // hole can mend.
     int read(float* out, int maxFrames, int& link);
 
-    // Sample-exact; crosslaps with what would have been decoded next when lap is set, so a jump
-    // within sounding audio does not click. False when the decoder cannot get there.
-    bool seek(int64_t frame, bool lap);
+    // Sample-exact. False when the decoder cannot get there. (No crosslap: libvorbisfile's
+    // ov_pcm_seek_lap copies a negative size on some damaged streams; the stream fades instead.)
+    bool seek(int64_t frame);
 
 private:
     struct Link {
