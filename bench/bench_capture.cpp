@@ -13,6 +13,7 @@
 //     around the cut, giving the audio/video offset in frames (goal: 0).
 #include "Core.h"
 #include "Music.h"
+#include "Scenehandler.h"
 #include "TestScene.h"
 
 #include <GL/gl.h>
@@ -56,7 +57,8 @@ unsigned positionMs(int frame) {
 
 // The demo's loop over every capture position; with readBack, each frame is also read back
 // before the swap, as the capture does.
-double drawLoopFps(TestScene* scene, bool readBack) {
+double drawLoopFps(bool readBack) {
+    Scenehandler* frame = Core::getInstance()->getSceneHandler();
     Music* music = Core::getInstance()->getMusic();
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -64,11 +66,10 @@ double drawLoopFps(TestScene* scene, bool readBack) {
     Clock::time_point start = Clock::now();
     for (int n = 0; n < frames; ++n) {
         music->seek(positionMs(n));
-        glClear(GL_COLOR_BUFFER_BIT);
-        scene->update();
+        frame->renderFrame();
         if (readBack)
             glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-        SDL_GL_SwapBuffers();
+        frame->present();
     }
     glFinish();
     return frames / secondsSince(start);
@@ -245,14 +246,13 @@ int main(int, char** argv) {
     core->setDemoFullscreen(false);
     core->setDemoMusic(musicFile, true);
     core->initDemo();
-    TestScene* scene = new TestScene();
-    scene->init();
+    core->getSceneHandler()->addScene(0, 5000, new TestScene());
 
     std::printf("capture of the whole demo at %dx%d, %d fps: %d frames (0 to 32.000 s)\n", width,
                 height, fps, frames);
-    drawLoopFps(scene, false); // warm-up
-    const double demo = drawLoopFps(scene, false);
-    const double withReadBack = drawLoopFps(scene, true);
+    drawLoopFps(false); // warm-up
+    const double demo = drawLoopFps(false);
+    const double withReadBack = drawLoopFps(true);
     std::printf("  demo draw loop (clear, update, swap):   %7.1f frames per second\n", demo);
     std::printf("  the same with read-back before swap:    %7.1f frames per second\n",
                 withReadBack);

@@ -96,7 +96,9 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-void frameRates(TestScene* scene) {
+// Frames drawn by the main loop's own frame, with the music held at each window's position.
+void frameRates() {
+    Scenehandler* frame = Core::getInstance()->getSceneHandler();
     Music* music = Core::getInstance()->getMusic();
     music->start();
     music->pause();
@@ -109,16 +111,14 @@ void frameRates(TestScene* scene) {
     for (const auto& [name, position] : windows) {
         music->seek(position);
         for (int warm = 0; warm < 10; ++warm) {
-            glClear(GL_COLOR_BUFFER_BIT);
-            scene->update();
-            SDL_GL_SwapBuffers();
+            frame->renderFrame();
+            frame->present();
         }
         int frames = 0;
         Clock::time_point start = Clock::now();
         while (msSince(start) < 2000) {
-            glClear(GL_COLOR_BUFFER_BIT);
-            scene->update();
-            SDL_GL_SwapBuffers();
+            frame->renderFrame();
+            frame->present();
             ++frames;
         }
         glFinish();
@@ -168,10 +168,9 @@ int main(int, char** argv) {
     TestScene* scene = new TestScene();
     double texturesMs = msSince(step);
     step = Clock::now();
-    glClear(GL_COLOR_BUFFER_BIT);
-    scene->init();
-    scene->update();
-    SDL_GL_SwapBuffers();
+    core->getSceneHandler()->addScene(0, 5000, scene);
+    core->getSceneHandler()->renderFrame();
+    core->getSceneHandler()->present();
     double firstFrameMs = msSince(step);
     double totalMs = beforeMain + msSince(start);
 
@@ -195,7 +194,7 @@ int main(int, char** argv) {
     std::printf("  of which decoding with PNGImage: %.1f ms (ratio %.2f); the rest is the upload\n",
                 median(decodes), median(decodes) / median(floors));
 
-    frameRates(scene);
+    frameRates();
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
     std::printf("\npeak resident memory of this benchmark: %.1f MiB\n", self.ru_maxrss / 1024.0);

@@ -211,3 +211,28 @@ TEST(MainLoop, FullScreenToggleKeepsTheLoopRunning) {
     EXPECT_EQ(scene.frames, 6);
     EXPECT_NE(Core::getInstance()->getScreenPointer(), nullptr);
 }
+
+// The frame the loop draws, called from outside the loop as capture and the tests do: the front
+// scene is initialised once, updated every time, and a frame with no scene only clears.
+TEST(MainLoop, RenderFrameInitialisesTheFrontSceneOnceAndDrawsIt) {
+    testengine::start();
+    glClearColor(0.0f, 0.0f, 1.0f, 0.0f);
+    handler()->renderFrame();
+    EXPECT_EQ(testengine::pixelAt(320, 240) >> 8, 0x0000FFu);
+    ProbeScene scene;
+    scene.onFrame = [](ProbeScene&, int) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 10, 10);
+        glClearColor(1.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    };
+    handler()->addScene(0, 5000, &scene);
+    for (int frame = 0; frame < 3; ++frame) {
+        handler()->renderFrame();
+        EXPECT_EQ(testengine::pixelAt(5, 5) >> 8, 0xFF0000u);
+        handler()->present();
+    }
+    EXPECT_EQ(scene.inits, 1);
+    EXPECT_EQ(scene.frames, 3);
+}

@@ -6,6 +6,7 @@
 #include "Music.h"
 #include "OggWriter.h"
 #include "PngFiles.h"
+#include "Scenehandler.h"
 #include "TestEngine.h"
 #include "TestScene.h"
 
@@ -96,19 +97,20 @@ protected:
     Music* music() { return Core::getInstance()->getMusic(); }
 
     // Like the demo's, scenes and their textures are never freed; they stay reachable. The list
-    // itself is never destroyed either: the leak check runs after static destructors.
+    // itself is never destroyed either: the leak check runs after static destructors. Each goes
+    // on the timeline as the demo's does; the one added last is the front scene.
     static TestScene* makeScene() {
         static auto* scenes = new std::vector<TestScene*>();
         scenes->push_back(new TestScene());
+        Core::getInstance()->getSceneHandler()->addScene(0, 5000, scenes->back());
         return scenes->back();
     }
 
-    // One frame at music position ms, as the main loop draws it (without the swap).
+    // One frame at music position ms, drawn by the main loop's own frame (without the swap).
     void drawAt(unsigned ms) {
         music()->seek(ms);
         ASSERT_EQ(music()->getTime(), ms);
-        glClear(GL_COLOR_BUFFER_BIT);
-        scene->update();
+        Core::getInstance()->getSceneHandler()->renderFrame();
     }
 
     static Rgba pixel(int x, int y) {

@@ -11,8 +11,8 @@
 #include "RgbImage.h"
 
 #include "Core.h"
-#include "Debug.h"
 #include "Music.h"
+#include "Scenehandler.h"
 #include "SoundSystem.h"
 #include "TestScene.h"
 #include "WavWriter.h"
@@ -121,8 +121,10 @@ bool startEngine(const CaptureOptions& options, std::string& error) {
         return false;
     }
     keepGlDriverMapped();
-    // Made after initDemo: loading its textures needs the GL context.
+    // Made after initDemo: loading its textures needs the GL context. On the timeline as the
+    // demo puts it, so that frames are drawn by the main loop's own frame.
     scene = new TestScene();
+    core->getSceneHandler()->addScene(0, 5000, scene);
     return true;
 }
 
@@ -136,19 +138,14 @@ void readFrame(RgbImage& frame) {
         std::memcpy(frame.row(y), &bottomUp[(frame.height - 1 - y) * rowBytes], rowBytes);
 }
 
-// One frame at a music position, drawn as the main loop draws it. The first frame also
-// initialises the scene, as the loop does.
-void drawFrame(unsigned positionMs, bool first, RgbImage& frame) {
-    Core::getInstance()->getMusic()->seek(positionMs);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (first)
-        scene->init();
-    scene->update();
+// One frame at a music position, drawn by the main loop's own frame (which initialises the
+// scene on the first one) and read back before the swap.
+void drawFrame(unsigned positionMs, RgbImage& frame) {
+    Core* core = Core::getInstance();
+    core->getMusic()->seek(positionMs);
+    core->getSceneHandler()->renderFrame();
     readFrame(frame);
-    SDL_GL_SwapBuffers();
-    GLenum glError = glGetError();
-    if (glError != 0)
-        rzWarning() << "GL error: " << glError << endl;
+    core->getSceneHandler()->present();
 }
 
 // Closing the window stops the capture.
@@ -170,7 +167,7 @@ int captureFrames(const CaptureOptions& options, FrameWriter& writer, uint64_t s
     // state, the one glibc starts a process with.
     std::srand(1);
     for (int64_t i = 0; i < count; ++i) {
-        drawFrame(options.positionMs(first + i), i == 0, frame);
+        drawFrame(options.positionMs(first + i), frame);
         if (!writer.write(first + i, frame))
             return failure(writer.error());
         if (windowClosed())
@@ -202,7 +199,7 @@ int captureContactSheet(const CaptureOptions& options) {
     Progress progress(seconds);
     std::srand(1);
     for (int second = 0; second < seconds; ++second) {
-        drawFrame(static_cast<unsigned>(second * 1000) + sheetOffsetMs, second == 0, frame);
+        drawFrame(static_cast<unsigned>(second * 1000) + sheetOffsetMs, frame);
         const int column = second % sheetColumns, row = second / sheetColumns;
         sheet.paste(frame.scaled(sheetThumbWidth, thumbHeight),
                     sheetGap + column * (sheetThumbWidth + sheetGap),
