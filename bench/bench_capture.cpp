@@ -12,9 +12,10 @@
 //     (--video): stream start times, the decoded AAC against the WAV, the decoded H.264 frames
 //     around the cut, giving the audio/video offset in frames (goal: 0).
 #include "Core.h"
+#include "DemoDefinition.h"
+#include "DemoSetup.h"
 #include "Music.h"
 #include "Scenehandler.h"
-#include "TestScene.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -42,10 +43,10 @@ using Clock = std::chrono::steady_clock;
 
 const int fps = 60;
 const int frames = 1921; // 0 .. 32000 ms
-const int width = 640, height = 480;
+const int width = demodef::width, height = demodef::height;
 const int cutFrame = 390; // 6500 ms: between windows 1 and 2, nothing is drawn
 const size_t samplesPerFrame = 44100 / fps;
-const char* const musicFile = "data/ogg.ogg.ogg.ogg";
+const char* const musicFile = demodef::musicPath;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -239,14 +240,8 @@ int main(int, char** argv) {
     (void)quiet;
     const std::string tool = fs::path(argv[0]).parent_path().string() + "/../tirv-capture";
 
-    Core* core = Core::getInstance();
-    core->setDemoName("TIRV");
-    core->setDemoResolution(width, height);
-    core->setDemoBpp(16);
-    core->setDemoFullscreen(false);
-    core->setDemoMusic(musicFile, true);
-    core->initDemo();
-    core->getSceneHandler()->addScene(0, 5000, new TestScene());
+    startEngine(demoEngineSetup(DemoWindow::Windowed, MusicMode::Offline));
+    addDemoScene();
 
     std::printf("capture of the whole demo at %dx%d, %d fps: %d frames (0 to 32.000 s)\n", width,
                 height, fps, frames);
@@ -290,6 +285,6 @@ int main(int, char** argv) {
     else
         videoAlignment(tool, (dir / "video").string());
     fs::remove_all(dir);
-    core->deinit();
+    Core::getInstance()->deinit();
     return 0;
 }

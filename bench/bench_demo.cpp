@@ -6,6 +6,8 @@
 //  2. Frames per second in each of the five windows at 640x480 (goal: >= 120 in every one).
 //  3. Peak resident memory of a whole run of the real tirv binary (its natural 32 s run).
 #include "Core.h"
+#include "DemoDefinition.h"
+#include "DemoSetup.h"
 #include "Music.h"
 #include "PNGImage.h"
 #include "Scenehandler.h"
@@ -56,22 +58,10 @@ double msSinceProcessStart() {
     return nowMs - startTicks * 1000.0 / sysconf(_SC_CLK_TCK);
 }
 
-const char* const pictures[] = {"data/mormora_di_har_pikk.png",
-                                "data/tv.png",
-                                "data/macgyver1.png",
-                                "data/quofel_gold_640_3.png",
-                                "data/rafting_yo_mofos_get_down_aight.png",
-                                "data/robot1.png",
-                                "data/robot2.png",
-                                "data/credz.png",
-                                "data/arg.png",
-                                "data/tapete01.png",
-                                "data/somvist.png"};
-
 // Decoding alone, with libpng's own reader into a buffer of the file's format.
 double libpngFloorMs() {
     Clock::time_point start = Clock::now();
-    for (const char* path : pictures) {
+    for (const char* path : demodef::picturePaths) {
         png_image image;
         std::memset(&image, 0, sizeof image);
         image.version = PNG_IMAGE_VERSION;
@@ -86,7 +76,7 @@ double libpngFloorMs() {
 // The engine's own decoder alone, without the upload.
 double pngImageMs() {
     Clock::time_point start = Clock::now();
-    for (const char* path : pictures)
+    for (const char* path : demodef::picturePaths)
         delete new PNGImage(path);
     return msSince(start);
 }
@@ -154,21 +144,22 @@ int main(int, char** argv) {
     (void)quiet;
 
     Core* core = Core::getInstance();
-    core->setDemoName("TIRV");
-    core->setDemoResolution(640, 480);
-    core->setDemoBpp(16);
-    core->setDemoFullscreen(true);
+    // The demo's own start-up (startEngine), step by step so that each step is timed.
+    const EngineSetup setup = demoEngineSetup(DemoWindow::FullScreen, MusicMode::Live);
+    core->setDemoName(setup.caption);
+    core->setDemoResolution(setup.width, setup.height);
+    core->setDemoBpp(setup.bpp);
+    core->setDemoFullscreen(setup.fullscreen);
     Clock::time_point step = Clock::now();
-    core->setDemoMusic("data/ogg.ogg.ogg.ogg");
+    core->setDemoMusic(setup.musicPath, setup.music);
     double musicMs = msSince(step);
     step = Clock::now();
     core->initDemo();
     double windowMs = msSince(step);
     step = Clock::now();
-    TestScene* scene = new TestScene();
+    addDemoScene();
     double texturesMs = msSince(step);
     step = Clock::now();
-    core->getSceneHandler()->addScene(0, 5000, scene);
     core->getSceneHandler()->renderFrame();
     core->getSceneHandler()->present();
     double firstFrameMs = msSince(step);

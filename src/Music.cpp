@@ -7,10 +7,10 @@ namespace {
 const int mixingRate = 44100;
 }
 
-Music::Music(const char* fileName, bool offline) {
+Music::Music(const char* fileName, MusicMode mode) {
     channel = -1;
     sound = new SoundSystem();
-    if (offline)
+    if (mode == MusicMode::Offline)
         sound->initOffline(mixingRate);
     else
         sound->init(mixingRate);

@@ -1,7 +1,7 @@
-// The demo's entry point: configures the engine with compiled-in settings, runs the main loop
-// and shuts down. Arguments are ignored.
+// The demo's entry point: configures the engine with compiled-in settings (DemoDefinition.h),
+// runs the main loop and shuts down. Arguments are ignored.
 #include "Core.h"
-#include "Scenehandler.h"
+#include "DemoSetup.h"
 #include "TestScene.h"
 
 #include <SDL.h>
@@ -10,17 +10,12 @@ int main(int argc, char** argv) {
     (void)argc;
     (void)argv;
     Core* core = Core::getInstance();
-    core->setDemoName("TIRV");
-    core->setDemoResolution(640, 480);
-    core->setDemoBpp(16);
-    core->setDemoFullscreen(true);
-    core->setDemoMusic("data/ogg.ogg.ogg.ogg");
-    core->initDemo();
+    startEngine(demoEngineSetup(DemoWindow::FullScreen, MusicMode::Live));
 
     // Made after initDemo: loading its textures needs the GL context. Never deleted: it lives
     // until the process ends. Static, so that it stays held rather than lost once main returns.
-    static TestScene* scene = new TestScene();
-    core->getSceneHandler()->addScene(0, 5000, scene);
+    static TestScene* scene = addDemoScene();
+    (void)scene;
 
     int result = core->run();
     core->deinit();

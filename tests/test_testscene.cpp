@@ -2,6 +2,8 @@
 // data/ folder, so the colour at a pixel tells which window drew; the music is a generated Ogg
 // file, paused and seeked to the position under test.
 #include "Core.h"
+#include "DemoDefinition.h"
+#include "DemoSetup.h"
 #include "LogCapture.h"
 #include "Music.h"
 #include "OggWriter.h"
@@ -32,30 +34,18 @@ const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255},
 
 // The colour each picture is replaced by.
 const std::map<std::string, Rgba> pictures = {
-    {"data/mormora_di_har_pikk.png", clear}, // the noise overlay, invisible here
-    {"data/tv.png", red},
-    {"data/macgyver1.png", green},
-    {"data/quofel_gold_640_3.png", yellow},
-    {"data/somvist.png", white},
-    {"data/rafting_yo_mofos_get_down_aight.png", grey},
-    {"data/robot1.png", blue},
-    {"data/robot2.png", magenta},
-    {"data/credz.png", grey},
-    {"data/arg.png", cyan},
-    {"data/tapete01.png", grey},
+    {demodef::picturePaths[demodef::Mormora], clear}, // the noise overlay, invisible here
+    {demodef::picturePaths[demodef::Television], red},
+    {demodef::picturePaths[demodef::Macgyver], green},
+    {demodef::picturePaths[demodef::Gold], yellow},
+    {demodef::picturePaths[demodef::Somvist], white},
+    {demodef::picturePaths[demodef::Rafting], grey},
+    {demodef::picturePaths[demodef::Robot1], blue},
+    {demodef::picturePaths[demodef::Robot2], magenta},
+    {demodef::picturePaths[demodef::Credz], grey},
+    {demodef::picturePaths[demodef::Arg], cyan},
+    {demodef::picturePaths[demodef::Tapete], grey},
 };
-
-const char* const loadOrder[] = {"data/mormora_di_har_pikk.png",
-                                 "data/tv.png",
-                                 "data/macgyver1.png",
-                                 "data/quofel_gold_640_3.png",
-                                 "data/rafting_yo_mofos_get_down_aight.png",
-                                 "data/robot1.png",
-                                 "data/robot2.png",
-                                 "data/credz.png",
-                                 "data/arg.png",
-                                 "data/tapete01.png",
-                                 "data/somvist.png"};
 
 // 45 s of music, made once per build tree and shared by the test processes.
 std::string longMusic() {
@@ -101,8 +91,7 @@ protected:
     // on the timeline as the demo's does; the one added last is the front scene.
     static TestScene* makeScene() {
         static auto* scenes = new std::vector<TestScene*>();
-        scenes->push_back(new TestScene());
-        Core::getInstance()->getSceneHandler()->addScene(0, 5000, scenes->back());
+        scenes->push_back(addDemoScene());
         return scenes->back();
     }
 
@@ -206,11 +195,11 @@ void reportCentreAtExit() {
 }
 
 TEST_F(TimelineTest, RunEndsJustPast32Seconds) {
-    drawAt(32000); // still running
+    drawAt(demodef::endMs); // still running
     EXPECT_EXIT(
         {
             std::atexit(reportCentreAtExit);
-            drawAt(32001);
+            drawAt(demodef::endMs + 1);
         },
         ::testing::ExitedWithCode(1), "centre 12[0-9] 12[0-9] 12[0-9]");
 }
@@ -232,7 +221,8 @@ TEST_F(TimelineTest, PicturesLoadInOrder) {
     for (const std::string& line : log.lines())
         if (line.rfind("Loading \"", 0) == 0)
             loaded.push_back(line.substr(9, line.size() - 10));
-    EXPECT_EQ(loaded, std::vector<std::string>(std::begin(loadOrder), std::end(loadOrder)));
+    EXPECT_EQ(loaded, std::vector<std::string>(std::begin(demodef::picturePaths),
+                                               std::end(demodef::picturePaths)));
 }
 
 // Feedback mode reports what the mesh and quad helpers emit, after an identity transform.

@@ -2,6 +2,7 @@
 // the only argument (the repository's data/ is made with `tirv-assetgen data`).
 // The output is the same, byte for byte, on every run.
 #include "Canvas.h"
+#include "DemoDefinition.h"
 #include "FontAtlases.h"
 #include "OggEncoder.h"
 #include "Pictures.h"
@@ -14,8 +15,14 @@
 
 namespace {
 
+// The file name of a demo path ("data/tv.png" -> "tv.png"): the generator writes into any folder.
+std::string fileName(const char* demoPath) {
+    const std::string path = demoPath;
+    return path.substr(path.rfind('/') + 1);
+}
+
 struct PictureFile {
-    const char* name;
+    std::string name;
     std::function<Canvas()> draw;
     bool alpha; // RGBA when the picture has see-through parts, else RGB
 };
@@ -41,18 +48,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string directory = argv[1];
+    using namespace demodef;
     const PictureFile pictures[] = {
-        {"mormora_di_har_pikk.png", pictures::staticNoise, true},
-        {"tv.png", pictures::television, false},
-        {"macgyver1.png", pictures::hero, false},
-        {"quofel_gold_640_3.png", pictures::goldEmblem, true},
-        {"somvist.png", pictures::eyeBadge, true},
-        {"rafting_yo_mofos_get_down_aight.png", pictures::raft, false},
-        {"robot1.png", [] { return pictures::robot(true); }, false},
-        {"robot2.png", [] { return pictures::robot(false); }, false},
-        {"credz.png", pictures::credits, true},
-        {"arg.png", pictures::angryFace, true},
-        {"tapete01.png", pictures::wallpaper, false},
+        {fileName(picturePaths[Mormora]), pictures::staticNoise, true},
+        {fileName(picturePaths[Television]), pictures::television, false},
+        {fileName(picturePaths[Macgyver]), pictures::hero, false},
+        {fileName(picturePaths[Gold]), pictures::goldEmblem, true},
+        {fileName(picturePaths[Somvist]), pictures::eyeBadge, true},
+        {fileName(picturePaths[Rafting]), pictures::raft, false},
+        {fileName(picturePaths[Robot1]), [] { return pictures::robot(true); }, false},
+        {fileName(picturePaths[Robot2]), [] { return pictures::robot(false); }, false},
+        {fileName(picturePaths[Credz]), pictures::credits, true},
+        {fileName(picturePaths[Arg]), pictures::angryFace, true},
+        {fileName(picturePaths[Tapete]), pictures::wallpaper, false},
         {"font.png", fontatlases::scrollerFont, true},
         {"bitmapfont.png", fontatlases::bitmapFont, true},
     };
@@ -60,7 +68,7 @@ int main(int argc, char** argv) {
         if (!writePicture(directory, picture))
             return 1;
 
-    const std::string musicPath = directory + "/ogg.ogg.ogg.ogg";
+    const std::string musicPath = directory + "/" + fileName(demodef::musicPath);
     StereoBuffer music = song::render();
     if (!OggEncoder::write(musicPath, music, song::SampleRate))
         return 1;

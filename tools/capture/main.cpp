@@ -11,6 +11,8 @@
 #include "RgbImage.h"
 
 #include "Core.h"
+#include "DemoDefinition.h"
+#include "DemoSetup.h"
 #include "Music.h"
 #include "Scenehandler.h"
 #include "SoundSystem.h"
@@ -34,7 +36,7 @@
 
 namespace {
 
-const char* const musicFile = "data/ogg.ogg.ogg.ogg";
+const char* const musicFile = demodef::musicPath;
 const char* const soundtrackName = "capture.wav";
 const char* const y4mName = "capture.y4m";
 // Contact sheet: one frame a second, a quarter second in, which keeps off the instants where
@@ -107,24 +109,19 @@ void keepGlDriverMapped() {
 
 // The engine as the demo sets it up, but windowed at the capture size and with offline music.
 bool startEngine(const CaptureOptions& options, std::string& error) {
-    Core* core = Core::getInstance();
+    EngineSetup setup = demoEngineSetup(DemoWindow::Windowed, MusicMode::Offline);
     // Its own caption: scripts that look for the demo's window by name must not find this one.
-    core->setDemoName("TIRV capture");
-    core->setDemoResolution(static_cast<unsigned>(options.width),
-                            static_cast<unsigned>(options.height));
-    core->setDemoBpp(16);
-    core->setDemoFullscreen(false);
-    core->setDemoMusic(musicFile, true);
-    core->initDemo();
-    if (core->getScreenPointer() == nullptr) {
+    setup.caption = "TIRV capture";
+    setup.width = static_cast<unsigned>(options.width);
+    setup.height = static_cast<unsigned>(options.height);
+    startEngine(setup);
+    if (Core::getInstance()->getScreenPointer() == nullptr) {
         error = "no OpenGL window (is there an X display? try xvfb-run)";
         return false;
     }
     keepGlDriverMapped();
-    // Made after initDemo: loading its textures needs the GL context. On the timeline as the
-    // demo puts it, so that frames are drawn by the main loop's own frame.
-    scene = new TestScene();
-    core->getSceneHandler()->addScene(0, 5000, scene);
+    // On the timeline as the demo puts it, so that frames are drawn by the main loop's own frame.
+    scene = addDemoScene();
     return true;
 }
 
