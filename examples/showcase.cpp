@@ -8,6 +8,7 @@
 #include "Bitmapfont.h"
 #include "Core.h"
 #include "Debug.h"
+#include "PngWriter.h"
 #include "Scene.h"
 #include "SineScroller.h"
 #include "Variform.h"
@@ -16,7 +17,6 @@
 #include <SDL.h>
 #include <cmath>
 #include <cstdio>
-#include <png.h>
 #include <string>
 #include <vector>
 
@@ -83,33 +83,16 @@ void drawScroller(SineScroller* scroller, int scrollX, int phase) {
     glPopAttrib();
 }
 
-// Writes the frame drawn so far (read before the swap) as an RGB PNG, top row first.
+// Writes the frame drawn so far (read before the swap) as an RGB PNG.
 void saveScreenshot(const char* path) {
     std::vector<unsigned char> pixels(screenWidth * screenHeight * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, screenWidth, screenHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    FILE* file = fopen(path, "wb");
-    if (file == nullptr) {
+    if (!devkit::writePng(path, screenWidth, screenHeight, 3, pixels.data(),
+                          devkit::PngPreset::Small, devkit::RowOrder::BottomFirst)) {
         rzError() << "Could not write screenshot \"" << path << "\"" << endl;
         return;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        rzError() << "Could not write screenshot \"" << path << "\"" << endl;
-        png_destroy_write_struct(&png, &info);
-        fclose(file);
-        return;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, screenWidth, screenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int row = screenHeight - 1; row >= 0; --row)
-        png_write_row(png, &pixels[row * screenWidth * 3]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    fclose(file);
     rzDebug() << "Saved screenshot \"" << path << "\"" << endl;
 }
 

@@ -1,6 +1,7 @@
 // Bitmapfont: character folding and the cell search without GL; cell coordinates, the quads drawn
 // (feedback) and glyph placement and orientation (read back) in a real window.
 #include "Bitmapfont.h"
+#include "PngWriter.h"
 #include "Scene.h"
 #include "TestEngine.h"
 
@@ -48,18 +49,7 @@ std::string writeFixtureAtlas() {
             p[3] = 255;
         }
     }
-    FILE* file = fopen(path.c_str(), "wb");
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int row = 0; row < height; ++row)
-        png_write_row(png, &pixels[row * width * 4]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    fclose(file);
+    EXPECT_TRUE(devkit::writePng(path, width, height, 4, pixels.data(), devkit::PngPreset::Fast));
     return path;
 }
 

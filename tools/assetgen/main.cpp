@@ -4,7 +4,7 @@
 #include "Canvas.h"
 #include "DemoDefinition.h"
 #include "FontAtlases.h"
-#include "OggEncoder.h"
+#include "OggWriter.h"
 #include "Pictures.h"
 #include "PngWriter.h"
 #include "Song.h"
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,11 +31,16 @@ struct PictureFile {
 bool writePicture(const std::string& directory, const PictureFile& picture) {
     Canvas canvas = picture.draw();
     std::string path = directory + "/" + picture.name;
-    bool written =
-        picture.alpha
-            ? PngWriter::write(path, canvas.getWidth(), canvas.getHeight(), 4, canvas.toRgba8())
-            : PngWriter::write(path, canvas.getWidth(), canvas.getHeight(), 3, canvas.toRgb8());
-    if (written)
+    const int channels = picture.alpha ? 4 : 3;
+    const std::vector<uint8_t> pixels = picture.alpha ? canvas.toRgba8() : canvas.toRgb8();
+    std::string error;
+    // The committed data/ must be the same byte for byte on every run: the Small preset.
+    const bool written =
+        devkit::writePng(path, canvas.getWidth(), canvas.getHeight(), channels, pixels.data(),
+                         devkit::PngPreset::Small, devkit::RowOrder::TopFirst, &error);
+    if (!written)
+        std::fprintf(stderr, "%s\n", error.c_str());
+    else
         std::printf("wrote %s (%dx%d %s)\n", path.c_str(), canvas.getWidth(), canvas.getHeight(),
                     picture.alpha ? "RGBA" : "RGB");
     return written;
@@ -70,8 +76,20 @@ int main(int argc, char** argv) {
 
     const std::string musicPath = directory + "/" + fileName(demodef::musicPath);
     StereoBuffer music = song::render();
-    if (!OggEncoder::write(musicPath, music, song::SampleRate))
+    // A fixed serial ("TIRV") and comment: the same samples give the same file.
+    const bool encoded = OggWriter(song::SampleRate, 2)
+                             .quality(0.3f)
+                             .serial(0x54495256)
+                             .comment("TITLE", "TIRV")
+                             .signal([&music](long frame, int channel) {
+                                 return channel == 0 ? music.left[size_t(frame)]
+                                                     : music.right[size_t(frame)];
+                             })
+                             .writeFrames(musicPath, long(music.frames()));
+    if (!encoded) {
+        std::fprintf(stderr, "%s: could not write the Ogg stream\n", musicPath.c_str());
         return 1;
+    }
     std::printf("wrote %s (%.2f s)\n", musicPath.c_str(),
                 double(music.left.size()) / song::SampleRate);
     return 0;

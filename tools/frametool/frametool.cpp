@@ -2,6 +2,8 @@
 // (xwd) into PNG, compares a frame with a golden frame or with a source picture stretched over the
 // screen, and tiles frames into a strip. Exit status 0 on success or a match, 1 on a mismatch,
 // 2 on bad input.
+#include "PngWriter.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -96,14 +98,10 @@ bool readPng(const std::string& path, Image& image) {
     return true;
 }
 
+// Golden frames and the pictures in docs/ are committed: the same frame gives the same bytes.
 bool writePng(const std::string& path, const Image& image) {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGB;
-    return png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(), 0, nullptr) != 0;
+    return devkit::writePng(path, image.width, image.height, 3, image.rgb.data(),
+                            devkit::PngPreset::Small);
 }
 
 bool readAny(const std::string& path, Image& image) {
