@@ -2,6 +2,7 @@
 // power-of-two PNGs the demo can upload on OpenGL 1.1, font atlases laid out as their fonts
 // expect, and music long enough for the whole timeline.
 #include "DemoDefinition.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -107,9 +108,8 @@ bool powerOfTwo(png_uint_32 v) {
 
 TEST(Assets, GeneratorReproducesTheCommittedDataByteForByte) {
     const std::string tool = buildDirectory() + "/tirv-assetgen";
-    char scratch[] = "/tmp/tirv-assets-XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
-    const std::string output = scratch;
+    TempDir scratch("assets");
+    const std::string output = scratch.root();
     const std::string command = "\"" + tool + "\" \"" + output + "\" > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
@@ -121,9 +121,7 @@ TEST(Assets, GeneratorReproducesTheCommittedDataByteForByte) {
         EXPECT_TRUE(committed == generated)
             << name << " differs from a fresh run (" << committed.size() << " bytes committed, "
             << generated.size() << " generated): run `tirv-assetgen data` and commit";
-        std::remove((output + "/" + name).c_str());
     }
-    std::remove(output.c_str());
 }
 
 TEST(Assets, PicturesArePlainPowerOfTwoPngsOfTheRightKind) {

@@ -3,6 +3,7 @@
 #include "Bitmapfont.h"
 #include "PngWriter.h"
 #include "Scene.h"
+#include "TempDir.h"
 #include "TestEngine.h"
 
 #include <GL/gl.h>
@@ -31,9 +32,8 @@ int cellRed(int cell) {
 }
 
 // A 64 x 16 atlas of 4 x 4-texel cells laid out bottom-up like the font expects.
-std::string writeFixtureAtlas() {
-    char dirTemplate[] = "/tmp/tirv-fontXXXXXX";
-    std::string path = std::string(mkdtemp(dirTemplate)) + "/atlas.png";
+std::string writeFixtureAtlas(const TempDir& dir) {
+    std::string path = dir.path("atlas.png");
     const int width = 64, height = 16, cellSize = 4;
     std::vector<png_byte> pixels(width * height * 4);
     for (int fileRow = 0; fileRow < height; ++fileRow) {
@@ -159,7 +159,8 @@ TEST(Bitmapfont, DrawsOneQuadPerCharacterOtherThanNewline) {
 
 TEST(Bitmapfont, GlyphsStandUprightAtThePenPositions) {
     testengine::start();
-    std::string atlas = writeFixtureAtlas();
+    TempDir dir("font");
+    std::string atlas = writeFixtureAtlas(dir);
     char set[] = "ABC";
     Bitmapfont font(atlas.c_str(), set, 8, 16);
 
@@ -204,5 +205,4 @@ TEST(Bitmapfont, GlyphsStandUprightAtThePenPositions) {
         }
     }
     EXPECT_EQ(mismatches, 0);
-    remove(atlas.c_str());
 }

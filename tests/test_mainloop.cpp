@@ -1,6 +1,7 @@
 // The scene list and the main loop, driven by real SDL events on a real window.
 #include "Core.h"
 #include "LogCapture.h"
+#include "OneProcessPerCase.h"
 #include "Scene.h"
 #include "Scenehandler.h"
 #include "TestEngine.h"
@@ -9,6 +10,10 @@
 #include <GL/gl.h>
 #include <functional>
 #include <gtest/gtest.h>
+
+// The cases share the engine's one timer and scene list; a space key pressed in one leaves the
+// timer paused for the next.
+TIRV_ONE_PROCESS_PER_CASE();
 
 namespace {
 
@@ -213,11 +218,13 @@ TEST(MainLoop, FullScreenToggleKeepsTheLoopRunning) {
 }
 
 // The frame the loop draws, called from outside the loop as capture and the tests do: the front
-// scene is initialised once, updated every time, and a frame with no scene only clears.
+// scene is initialised once, updated every time, and a frame with no scene only clears. A list
+// of its own, so that scenes of earlier cases in the same process are not on it.
 TEST(MainLoop, RenderFrameInitialisesTheFrontSceneOnceAndDrawsIt) {
     testengine::start();
+    Scenehandler frames;
     glClearColor(0.0f, 0.0f, 1.0f, 0.0f);
-    handler()->renderFrame();
+    frames.renderFrame();
     EXPECT_EQ(testengine::pixelAt(320, 240) >> 8, 0x0000FFu);
     ProbeScene scene;
     scene.onFrame = [](ProbeScene&, int) {
@@ -227,12 +234,13 @@ TEST(MainLoop, RenderFrameInitialisesTheFrontSceneOnceAndDrawsIt) {
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
     };
-    handler()->addScene(0, 5000, &scene);
+    frames.addScene(0, 5000, &scene);
     for (int frame = 0; frame < 3; ++frame) {
-        handler()->renderFrame();
+        frames.renderFrame();
         EXPECT_EQ(testengine::pixelAt(5, 5) >> 8, 0xFF0000u);
-        handler()->present();
+        frames.present();
     }
     EXPECT_EQ(scene.inits, 1);
     EXPECT_EQ(scene.frames, 3);
+    scene.deinit();
 }

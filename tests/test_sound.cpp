@@ -4,7 +4,9 @@
 // silent fallback alike.
 #include "AudioClock.h"
 #include "OggWriter.h"
+#include "ScopedEnv.h"
 #include "SoundSystem.h"
+#include "TempDir.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -24,19 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const silentName = "silent (no audio device)";
-
-// A fresh directory per test process for the generated files.
-class TempDir {
-public:
-    TempDir() : root(fs::temp_directory_path() / ("tirv-sound-" + std::to_string(getpid()))) {
-        fs::create_directories(root);
-    }
-    ~TempDir() { fs::remove_all(root); }
-    std::string path(const std::string& name) const { return (root / name).string(); }
-
-private:
-    fs::path root;
-};
 
 std::string writeOgg(const TempDir& dir, const std::string& name, int rate, int channels,
                      double seconds, double hz = 1000.0) {
@@ -206,7 +196,7 @@ class SoundTest : public ::testing::Test {
 protected:
     void startOutput(Output output) {
         if (output == Output::Silent)
-            setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+            driver.emplace("SDL_AUDIODRIVER", "no-such-driver");
         ASSERT_TRUE(sound.init(44100));
         EXPECT_STREQ(sound.getDriverName(0), output == Output::Dummy ? "dummy" : silentName);
         EXPECT_EQ(sound.getOutputRate(), 44100);
@@ -223,6 +213,9 @@ protected:
     }
 
     TempDir dir;
+    // The silent output's driver name, put back after the case (declared before the sound
+    // system, so it outlives it).
+    std::optional<ScopedEnv> driver;
     SoundSystem sound;
     std::vector<SoundStream*> opened;
 };
