@@ -9,7 +9,7 @@
 #include "Core.h"
 #include "Debug.h"
 #include "PngWriter.h"
-#include "Scene.h"
+#include "Projection.h"
 #include "SineScroller.h"
 #include "Variform.h"
 
@@ -29,11 +29,11 @@ const char* screenshotPath = "tirv-showcase.png";
 
 // Horizontal bars fading from black to a bright centre and back, bobbing on sine waves. Drawn
 // untextured without blending under a y-up 640 x 480 projection; restores what it changes.
-void drawCopperBars(Scene& pixels, float seconds) {
+void drawCopperBars(float seconds) {
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
-    pixels.set640x480();
+    projection::pushPixelOrtho(screenWidth, screenHeight);
 
     const float colours[][3] = {{1.0f, 0.3f, 0.2f},
                                 {1.0f, 0.8f, 0.2f},
@@ -58,18 +58,18 @@ void drawCopperBars(Scene& pixels, float seconds) {
         ++index;
     }
 
-    pixels.unsetOrtho();
+    projection::pop();
     glPopAttrib();
 }
 
 // Bitmapfont text under a y-up projection, blended over what is there.
-void drawText(Scene& pixels, Bitmapfont* font, int x, int y, const std::string& text) {
+void drawText(Bitmapfont* font, int x, int y, const std::string& text) {
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
-    pixels.set640x480();
+    projection::pushPixelOrtho(screenWidth, screenHeight);
     font->drawString(nullptr, x, y, text);
-    pixels.unsetOrtho();
+    projection::pop();
     glPopAttrib();
 }
 
@@ -128,8 +128,6 @@ int main(int argc, char** argv) {
     SineScroller* scroller = new SineScroller(250, 70, screenWidth, 40, 1, greeting);
     const int scrollLength = static_cast<int>(greeting.size()) * 32;
 
-    // Its set640x480 and unsetOrtho give the drawings below their pixel projection.
-    Scene pixels;
     Variform* pass = new Variform(screenWidth, screenHeight);
     int divisorIndex = 0;
     bool screenshotPending = false;
@@ -171,12 +169,12 @@ int main(int argc, char** argv) {
 
         glClear(GL_COLOR_BUFFER_BIT);
         pass->begin();
-        drawCopperBars(pixels, seconds);
-        drawText(pixels, bigFont, 26, 430, "TIRV TOOLKIT SHOWCASE");
+        drawCopperBars(seconds);
+        drawText(bigFont, 26, 430, "TIRV TOOLKIT SHOWCASE");
         drawScroller(scroller, static_cast<int>(elapsed * 3 / 20) % scrollLength,
                      static_cast<int>(elapsed / 12));
-        drawText(pixels, smallFont, 14, 30, "V: PASS RESOLUTION   F: FULL SCREEN");
-        drawText(pixels, smallFont, 14, 12, "P: SCREENSHOT        ESC: QUIT");
+        drawText(smallFont, 14, 30, "V: PASS RESOLUTION   F: FULL SCREEN");
+        drawText(smallFont, 14, 12, "P: SCREENSHOT        ESC: QUIT");
         // The pass quad shows the texture as it is: white, no blending.
         glDisable(GL_BLEND);
         glColor3f(1, 1, 1);
@@ -186,7 +184,7 @@ int main(int argc, char** argv) {
         std::string label = "PASS 1/" + std::to_string(divisor) + ": " +
                             std::to_string(screenWidth / divisor) + "X" +
                             std::to_string(screenHeight / divisor);
-        drawText(pixels, font, (screenWidth - 16 * static_cast<int>(label.size())) / 2, 392, label);
+        drawText(font, (screenWidth - 16 * static_cast<int>(label.size())) / 2, 392, label);
 
         if (screenshotPending) {
             saveScreenshot(screenshotPath);
