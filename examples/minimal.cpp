@@ -24,15 +24,12 @@ public:
         glTranslatef(0, 0, -3);
         glRotatef(45 * seconds, 0, 0, 1);
         picture.bind();
+        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         glBegin(GL_QUADS);
-        glTexCoord2f(0, 0);
-        glVertex2f(-1, -1);
-        glTexCoord2f(1, 0);
-        glVertex2f(1, -1);
-        glTexCoord2f(1, 1);
-        glVertex2f(1, 1);
-        glTexCoord2f(0, 1);
-        glVertex2f(-1, 1);
+        for (const float* corner : corners) {
+            glTexCoord2f(corner[0], corner[1]);
+            glVertex2f(2 * corner[0] - 1, 2 * corner[1] - 1);
+        }
         glEnd();
     }
 
