@@ -5,6 +5,8 @@
 #include "Scenehandler.h"
 #include "TestScene.h"
 
+#include <vector>
+
 EngineSetup demoEngineSetup(DemoWindow window, MusicMode music) {
     EngineSetup setup;
     setup.caption = demodef::name;
@@ -18,7 +20,11 @@ EngineSetup demoEngineSetup(DemoWindow window, MusicMode music) {
 }
 
 TestScene* addDemoScene() {
+    // Held here until the process ends, so that it stays reachable after Core::deinit has freed
+    // the scene list (and a leak checker does not count it lost).
+    static auto* kept = new std::vector<TestScene*>();
     TestScene* scene = new TestScene();
+    kept->push_back(scene);
     Core::getInstance()->getSceneHandler()->addScene(demodef::sceneStartMs,
                                                      demodef::sceneDurationMs, scene);
     return scene;

@@ -18,6 +18,6 @@ enum class DemoWindow { FullScreen, Windowed };
 EngineSetup demoEngineSetup(DemoWindow window, MusicMode music);
 
 // Makes the demo's scene and adds it to Core's scene handler where the demo puts it. Needs the
-// window (the scene loads its textures at construction). The scene is never freed; the caller
-// keeps the pointer reachable until the process ends.
+// window (the scene loads its textures at construction). The scene is never freed, and stays
+// reachable until the process ends.
 TestScene* addDemoScene();

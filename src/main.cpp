@@ -2,7 +2,6 @@
 // runs the main loop and shuts down. Arguments are ignored.
 #include "Core.h"
 #include "DemoSetup.h"
-#include "TestScene.h"
 
 #include <SDL.h>
 
@@ -13,9 +12,8 @@ int main(int argc, char** argv) {
     startEngine(demoEngineSetup(DemoWindow::FullScreen, MusicMode::Live));
 
     // Made after initDemo: loading its textures needs the GL context. Never deleted: it lives
-    // until the process ends. Static, so that it stays held rather than lost once main returns.
-    static TestScene* scene = addDemoScene();
-    (void)scene;
+    // until the process ends.
+    addDemoScene();
 
     int result = core->run();
     core->deinit();

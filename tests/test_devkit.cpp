@@ -23,8 +23,7 @@ std::vector<char> readFile(const std::string& path) {
 }
 
 // The file's pixels in its own format, rows top first, through libpng's simplified reader.
-std::vector<uint8_t> decode(const std::string& path, png_uint_32 format, int& width,
-                            int& height) {
+std::vector<uint8_t> decode(const std::string& path, png_uint_32 format, int& width, int& height) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -56,14 +55,14 @@ TEST(DevkitPng, EveryChannelCountPresetAndRowOrderReadsBackTheSamePixels) {
             bottomFirst.insert(bottomFirst.end(), topFirst.begin() + y * width * channels,
                                topFirst.begin() + (y + 1) * width * channels);
         for (devkit::PngPreset preset : {devkit::PngPreset::Small, devkit::PngPreset::Fast}) {
-            for (devkit::RowOrder order : {devkit::RowOrder::TopFirst,
-                                           devkit::RowOrder::BottomFirst}) {
+            for (devkit::RowOrder order :
+                 {devkit::RowOrder::TopFirst, devkit::RowOrder::BottomFirst}) {
                 SCOPED_TRACE(std::to_string(channels) + " channels, preset " +
                              std::to_string(int(preset)) + ", order " + std::to_string(int(order)));
                 const std::string path = dir.path("picture.png");
                 const auto& source = order == devkit::RowOrder::TopFirst ? topFirst : bottomFirst;
-                ASSERT_TRUE(devkit::writePng(path, width, height, channels, source.data(), preset,
-                                             order));
+                ASSERT_TRUE(
+                    devkit::writePng(path, width, height, channels, source.data(), preset, order));
                 int gotWidth = 0, gotHeight = 0;
                 EXPECT_EQ(decode(path, formats[channels], gotWidth, gotHeight), topFirst);
                 EXPECT_EQ(gotWidth, width);
@@ -78,10 +77,10 @@ TEST(DevkitPng, SmallPresetGivesTheSameBytesEveryRun) {
     std::vector<uint8_t> pixels(64 * 64 * 3);
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = uint8_t((i * i) >> 3);
-    ASSERT_TRUE(devkit::writePng(dir.path("a.png"), 64, 64, 3, pixels.data(),
-                                 devkit::PngPreset::Small));
-    ASSERT_TRUE(devkit::writePng(dir.path("b.png"), 64, 64, 3, pixels.data(),
-                                 devkit::PngPreset::Small));
+    ASSERT_TRUE(
+        devkit::writePng(dir.path("a.png"), 64, 64, 3, pixels.data(), devkit::PngPreset::Small));
+    ASSERT_TRUE(
+        devkit::writePng(dir.path("b.png"), 64, 64, 3, pixels.data(), devkit::PngPreset::Small));
     EXPECT_EQ(readFile(dir.path("a.png")), readFile(dir.path("b.png")));
 }
 
@@ -102,8 +101,7 @@ TEST(DevkitPng, RefusesWhatItCannotWriteAndSaysWhy) {
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(devkit::writePng(c.path, c.width, c.height, c.channels, c.pixels,
-                                      devkit::PngPreset::Fast, devkit::RowOrder::TopFirst,
-                                      &error));
+                                      devkit::PngPreset::Fast, devkit::RowOrder::TopFirst, &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_FALSE(std::filesystem::exists(c.path)) << c.path;
     }
@@ -112,8 +110,8 @@ TEST(DevkitPng, RefusesWhatItCannotWriteAndSaysWhy) {
 TEST(DevkitOgg, WritesExactlyTheFramesAskedWithItsSerialAndComment) {
     TempDir dir("devkit");
     const std::string path = dir.path("tone.ogg");
-    ASSERT_TRUE(OggWriter(22050, 1).serial(0x54495256).comment("TITLE", "TIRV").writeFrames(path,
-                                                                                     12345));
+    ASSERT_TRUE(
+        OggWriter(22050, 1).serial(0x54495256).comment("TITLE", "TIRV").writeFrames(path, 12345));
     OggVorbis_File file;
     ASSERT_EQ(ov_fopen(path.c_str(), &file), 0);
     EXPECT_EQ(ov_pcm_total(&file, -1), 12345);

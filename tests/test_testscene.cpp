@@ -86,14 +86,9 @@ protected:
 
     Music* music() { return Core::getInstance()->getMusic(); }
 
-    // Like the demo's, scenes and their textures are never freed; they stay reachable. The list
-    // itself is never destroyed either: the leak check runs after static destructors. Each goes
-    // on the timeline as the demo's does; the one added last is the front scene.
-    static TestScene* makeScene() {
-        static auto* scenes = new std::vector<TestScene*>();
-        scenes->push_back(addDemoScene());
-        return scenes->back();
-    }
+    // On the timeline as the demo's is (the one added last is the front scene); like the demo's,
+    // never freed and kept reachable by addDemoScene.
+    static TestScene* makeScene() { return addDemoScene(); }
 
     // One frame at music position ms, drawn by the main loop's own frame (without the swap).
     void drawAt(unsigned ms) {

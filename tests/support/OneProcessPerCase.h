@@ -11,5 +11,5 @@ namespace testsupport {
 bool requireOneProcessPerCase();
 } // namespace testsupport
 
-#define TIRV_ONE_PROCESS_PER_CASE()                                                               \
+#define TIRV_ONE_PROCESS_PER_CASE()                                                                \
     static const bool tirvOneProcessPerCase = ::testsupport::requireOneProcessPerCase()

@@ -37,8 +37,8 @@ void removeAtExit() {
         return;
     // The program that started the children: whatever they left, whatever they died of.
     const std::string prefix = prefixFor(root);
-    for (const fs::directory_entry& entry : fs::directory_iterator(fs::temp_directory_path(),
-                                                                   ignored))
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(fs::temp_directory_path(), ignored))
         if (entry.path().filename().string().rfind(prefix, 0) == 0)
             fs::remove_all(entry.path(), ignored);
 }

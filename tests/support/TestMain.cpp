@@ -45,8 +45,8 @@ class OneProcessPerCaseGuard : public ::testing::EmptyTestEventListener {
                      "    ctest --test-dir %s -R '^(%s)\\.'\n"
                      "or one case:\n"
                      "    %s --gtest_filter=%s\n",
-                     programName.c_str(), unit.test_to_run_count(), TIRV_BUILD_DIR,
-                     pattern.c_str(), programName.c_str(), example.c_str());
+                     programName.c_str(), unit.test_to_run_count(), TIRV_BUILD_DIR, pattern.c_str(),
+                     programName.c_str(), example.c_str());
         std::fflush(stderr);
         std::exit(2);
     }

@@ -77,15 +77,15 @@ int main(int argc, char** argv) {
     const std::string musicPath = directory + "/" + fileName(demodef::musicPath);
     StereoBuffer music = song::render();
     // A fixed serial ("TIRV") and comment: the same samples give the same file.
-    const bool encoded = OggWriter(song::SampleRate, 2)
-                             .quality(0.3f)
-                             .serial(0x54495256)
-                             .comment("TITLE", "TIRV")
-                             .signal([&music](long frame, int channel) {
-                                 return channel == 0 ? music.left[size_t(frame)]
-                                                     : music.right[size_t(frame)];
-                             })
-                             .writeFrames(musicPath, long(music.frames()));
+    const bool encoded =
+        OggWriter(song::SampleRate, 2)
+            .quality(0.3f)
+            .serial(0x54495256)
+            .comment("TITLE", "TIRV")
+            .signal([&music](long frame, int channel) {
+                return channel == 0 ? music.left[size_t(frame)] : music.right[size_t(frame)];
+            })
+            .writeFrames(musicPath, long(music.frames()));
     if (!encoded) {
         std::fprintf(stderr, "%s: could not write the Ogg stream\n", musicPath.c_str());
         return 1;

@@ -16,7 +16,6 @@
 #include "Music.h"
 #include "Scenehandler.h"
 #include "SoundSystem.h"
-#include "TestScene.h"
 #include "WavWriter.h"
 
 #include <GL/gl.h>
@@ -46,9 +45,6 @@ const int sheetThumbWidth = 160;
 const int sheetGap = 4;
 const unsigned sheetOffsetMs = 250;
 const uint8_t sheetBackground = 32;
-
-// Kept reachable until the process ends, like the demo's own scene, which is never deleted.
-TestScene* scene = nullptr;
 
 int failure(const std::string& text) {
     std::fprintf(stderr, "tirv-capture: %s\n", text.c_str());
@@ -121,7 +117,7 @@ bool startEngine(const CaptureOptions& options, std::string& error) {
     }
     keepGlDriverMapped();
     // On the timeline as the demo puts it, so that frames are drawn by the main loop's own frame.
-    scene = addDemoScene();
+    addDemoScene();
     return true;
 }
 

@@ -31,8 +31,8 @@ bool fail(std::string* error, const std::string& text) {
 
 } // namespace
 
-bool writePng(const std::string& path, int width, int height, int channels,
-              const uint8_t* pixels, PngPreset preset, RowOrder rows, std::string* error) {
+bool writePng(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
+              PngPreset preset, RowOrder rows, std::string* error) {
     if (width <= 0 || height <= 0 || channels < 1 || channels > 4 || pixels == nullptr)
         return fail(error, path + ": no picture of " + std::to_string(width) + "x" +
                                std::to_string(height) + "x" + std::to_string(channels) +

@@ -22,8 +22,7 @@ enum class PngPreset { Small, Fast };
 enum class RowOrder { TopFirst, BottomFirst };
 
 // pixels: width * height * channels bytes, channels 1 to 4, rows without padding.
-bool writePng(const std::string& path, int width, int height, int channels,
-              const uint8_t* pixels, PngPreset preset, RowOrder rows = RowOrder::TopFirst,
-              std::string* error = nullptr);
+bool writePng(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
+              PngPreset preset, RowOrder rows = RowOrder::TopFirst, std::string* error = nullptr);
 
 } // namespace devkit
