@@ -12,8 +12,10 @@
 //     (--video): stream start times, the decoded AAC against the WAV, the decoded H.264 frames
 //     around the cut, giving the audio/video offset in frames (goal: 0).
 #include "Core.h"
+#include "DemoDefinition.h"
+#include "DemoSetup.h"
 #include "Music.h"
-#include "TestScene.h"
+#include "Scenehandler.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -41,10 +43,10 @@ using Clock = std::chrono::steady_clock;
 
 const int fps = 60;
 const int frames = 1921; // 0 .. 32000 ms
-const int width = 640, height = 480;
+const int width = demodef::width, height = demodef::height;
 const int cutFrame = 390; // 6500 ms: between windows 1 and 2, nothing is drawn
 const size_t samplesPerFrame = 44100 / fps;
-const char* const musicFile = "data/ogg.ogg.ogg.ogg";
+const char* const musicFile = demodef::musicPath;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -56,7 +58,8 @@ unsigned positionMs(int frame) {
 
 // The demo's loop over every capture position; with readBack, each frame is also read back
 // before the swap, as the capture does.
-double drawLoopFps(TestScene* scene, bool readBack) {
+double drawLoopFps(bool readBack) {
+    Scenehandler* frame = Core::getInstance()->getSceneHandler();
     Music* music = Core::getInstance()->getMusic();
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -64,11 +67,10 @@ double drawLoopFps(TestScene* scene, bool readBack) {
     Clock::time_point start = Clock::now();
     for (int n = 0; n < frames; ++n) {
         music->seek(positionMs(n));
-        glClear(GL_COLOR_BUFFER_BIT);
-        scene->update();
+        frame->renderFrame();
         if (readBack)
             glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-        SDL_GL_SwapBuffers();
+        frame->present();
     }
     glFinish();
     return frames / secondsSince(start);
@@ -238,21 +240,14 @@ int main(int, char** argv) {
     (void)quiet;
     const std::string tool = fs::path(argv[0]).parent_path().string() + "/../tirv-capture";
 
-    Core* core = Core::getInstance();
-    core->setDemoName("TIRV");
-    core->setDemoResolution(width, height);
-    core->setDemoBpp(16);
-    core->setDemoFullscreen(false);
-    core->setDemoMusic(musicFile, true);
-    core->initDemo();
-    TestScene* scene = new TestScene();
-    scene->init();
+    startEngine(demoEngineSetup(DemoWindow::Windowed, MusicMode::Offline));
+    addDemoScene();
 
     std::printf("capture of the whole demo at %dx%d, %d fps: %d frames (0 to 32.000 s)\n", width,
                 height, fps, frames);
-    drawLoopFps(scene, false); // warm-up
-    const double demo = drawLoopFps(scene, false);
-    const double withReadBack = drawLoopFps(scene, true);
+    drawLoopFps(false); // warm-up
+    const double demo = drawLoopFps(false);
+    const double withReadBack = drawLoopFps(true);
     std::printf("  demo draw loop (clear, update, swap):   %7.1f frames per second\n", demo);
     std::printf("  the same with read-back before swap:    %7.1f frames per second\n",
                 withReadBack);
@@ -290,6 +285,6 @@ int main(int, char** argv) {
     else
         videoAlignment(tool, (dir / "video").string());
     fs::remove_all(dir);
-    core->deinit();
+    Core::getInstance()->deinit();
     return 0;
 }

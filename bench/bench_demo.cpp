@@ -6,6 +6,8 @@
 //  2. Frames per second in each of the five windows at 640x480 (goal: >= 120 in every one).
 //  3. Peak resident memory of a whole run of the real tirv binary (its natural 32 s run).
 #include "Core.h"
+#include "DemoDefinition.h"
+#include "DemoSetup.h"
 #include "Music.h"
 #include "PNGImage.h"
 #include "Scenehandler.h"
@@ -56,22 +58,10 @@ double msSinceProcessStart() {
     return nowMs - startTicks * 1000.0 / sysconf(_SC_CLK_TCK);
 }
 
-const char* const pictures[] = {"data/mormora_di_har_pikk.png",
-                                "data/tv.png",
-                                "data/macgyver1.png",
-                                "data/quofel_gold_640_3.png",
-                                "data/rafting_yo_mofos_get_down_aight.png",
-                                "data/robot1.png",
-                                "data/robot2.png",
-                                "data/credz.png",
-                                "data/arg.png",
-                                "data/tapete01.png",
-                                "data/somvist.png"};
-
 // Decoding alone, with libpng's own reader into a buffer of the file's format.
 double libpngFloorMs() {
     Clock::time_point start = Clock::now();
-    for (const char* path : pictures) {
+    for (const char* path : demodef::picturePaths) {
         png_image image;
         std::memset(&image, 0, sizeof image);
         image.version = PNG_IMAGE_VERSION;
@@ -86,7 +76,7 @@ double libpngFloorMs() {
 // The engine's own decoder alone, without the upload.
 double pngImageMs() {
     Clock::time_point start = Clock::now();
-    for (const char* path : pictures)
+    for (const char* path : demodef::picturePaths)
         delete new PNGImage(path);
     return msSince(start);
 }
@@ -96,7 +86,9 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-void frameRates(TestScene* scene) {
+// Frames drawn by the main loop's own frame, with the music held at each window's position.
+void frameRates() {
+    Scenehandler* frame = Core::getInstance()->getSceneHandler();
     Music* music = Core::getInstance()->getMusic();
     music->start();
     music->pause();
@@ -109,16 +101,14 @@ void frameRates(TestScene* scene) {
     for (const auto& [name, position] : windows) {
         music->seek(position);
         for (int warm = 0; warm < 10; ++warm) {
-            glClear(GL_COLOR_BUFFER_BIT);
-            scene->update();
-            SDL_GL_SwapBuffers();
+            frame->renderFrame();
+            frame->present();
         }
         int frames = 0;
         Clock::time_point start = Clock::now();
         while (msSince(start) < 2000) {
-            glClear(GL_COLOR_BUFFER_BIT);
-            scene->update();
-            SDL_GL_SwapBuffers();
+            frame->renderFrame();
+            frame->present();
             ++frames;
         }
         glFinish();
@@ -154,24 +144,24 @@ int main(int, char** argv) {
     (void)quiet;
 
     Core* core = Core::getInstance();
-    core->setDemoName("TIRV");
-    core->setDemoResolution(640, 480);
-    core->setDemoBpp(16);
-    core->setDemoFullscreen(true);
+    // The demo's own start-up (startEngine), step by step so that each step is timed.
+    const EngineSetup setup = demoEngineSetup(DemoWindow::FullScreen, MusicMode::Live);
+    core->setDemoName(setup.caption);
+    core->setDemoResolution(setup.width, setup.height);
+    core->setDemoBpp(setup.bpp);
+    core->setDemoFullscreen(setup.fullscreen);
     Clock::time_point step = Clock::now();
-    core->setDemoMusic("data/ogg.ogg.ogg.ogg");
+    core->setDemoMusic(setup.musicPath, setup.music);
     double musicMs = msSince(step);
     step = Clock::now();
     core->initDemo();
     double windowMs = msSince(step);
     step = Clock::now();
-    TestScene* scene = new TestScene();
+    addDemoScene();
     double texturesMs = msSince(step);
     step = Clock::now();
-    glClear(GL_COLOR_BUFFER_BIT);
-    scene->init();
-    scene->update();
-    SDL_GL_SwapBuffers();
+    core->getSceneHandler()->renderFrame();
+    core->getSceneHandler()->present();
     double firstFrameMs = msSince(step);
     double totalMs = beforeMain + msSince(start);
 
@@ -195,7 +185,7 @@ int main(int, char** argv) {
     std::printf("  of which decoding with PNGImage: %.1f ms (ratio %.2f); the rest is the upload\n",
                 median(decodes), median(decodes) / median(floors));
 
-    frameRates(scene);
+    frameRates();
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
     std::printf("\npeak resident memory of this benchmark: %.1f MiB\n", self.ru_maxrss / 1024.0);

@@ -6,6 +6,7 @@
 //     library's allocations, Mesa's included, pass through them); VmHWM, reset through
 //     /proc/self/clear_refs, gives the resident-set view of the same load.
 #include "PNGImage.h"
+#include "PngWriter.h"
 #include "Texture.h"
 
 #include <SDL.h>
@@ -106,23 +107,12 @@ void writePicture(const std::string& path, int width, int height, int channels) 
     }
     // Written without gAMA or sRGB (the simplified writer would add sRGB): both readers then
     // return the stored samples and do the same work.
-    FILE* file = fopen(path.c_str(), "wb");
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (file == nullptr || png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-        std::printf("could not write %s\n", path.c_str());
+    std::string error;
+    if (!devkit::writePng(path, width, height, channels, pixels.data(), devkit::PngPreset::Small,
+                          devkit::RowOrder::TopFirst, &error)) {
+        std::printf("could not write %s\n", error.c_str());
         std::exit(1);
     }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8,
-                 channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, &pixels[size_t(y) * width * channels]);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    fclose(file);
 }
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {

@@ -10,7 +10,8 @@
 #include "Bitmapfont.h"
 #include "Core.h"
 #include "Debug.h"
-#include "Scene.h"
+#include "PngWriter.h"
+#include "Projection.h"
 #include "SineScroller.h"
 #include "StopSignals.h"
 #include "Variform.h"
@@ -21,9 +22,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <png.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -64,11 +62,11 @@ int answerArguments(int argc, char** argv) {
 
 // Horizontal bars fading from black to a bright centre and back, bobbing on sine waves. Drawn
 // untextured without blending under a y-up 640 x 480 projection; restores what it changes.
-void drawCopperBars(Scene& pixels, float seconds) {
+void drawCopperBars(float seconds) {
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
-    pixels.set640x480();
+    projection::pushPixelOrtho(screenWidth, screenHeight);
 
     const float colours[][3] = {{1.0f, 0.3f, 0.2f},
                                 {1.0f, 0.8f, 0.2f},
@@ -98,18 +96,18 @@ void drawCopperBars(Scene& pixels, float seconds) {
         ++index;
     }
 
-    pixels.unsetOrtho();
+    projection::pop();
     glPopAttrib();
 }
 
 // Bitmapfont text under a y-up projection, blended over what is there.
-void drawText(Scene& pixels, Bitmapfont* font, int x, int y, const std::string& text) {
+void drawText(Bitmapfont* font, int x, int y, const std::string& text) {
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
-    pixels.set640x480();
+    projection::pushPixelOrtho(screenWidth, screenHeight);
     font->drawString(nullptr, x, y, text);
-    pixels.unsetOrtho();
+    projection::pop();
     glPopAttrib();
 }
 
@@ -123,59 +121,20 @@ void drawScroller(SineScroller* scroller, int scrollX, int phase) {
     glPopAttrib();
 }
 
-// Reports a screenshot that was not written whole, and removes what there is of it: a truncated
-// PNG must not stay behind looking like a screenshot. Only a regular file is removed, where a
-// link leads (never a device such as /dev/full).
-void screenshotFailed(const char* path, const char* reason) {
-    rzError() << "Could not write screenshot \"" << path << "\": " << reason << endl;
-    char* written = realpath(path, nullptr);
-    struct stat status;
-    if (written != nullptr && stat(written, &status) == 0 && S_ISREG(status.st_mode))
-        std::remove(written);
-    free(written);
-}
-
-// Writes the frame drawn so far (read before the swap) as an RGB PNG, top row first. "Saved" is
-// logged only once the last byte reached the file: a full disk shows when a buffer is flushed,
-// as late as the close.
+// Writes the frame drawn so far (read before the swap) as an RGB PNG. "Saved" is logged only once
+// the last byte reached the file; the writer removes what there is of a failed one.
 void saveScreenshot(const char* path) {
     std::vector<unsigned char> pixels(screenWidth * screenHeight * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, screenWidth, screenHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    FILE* file = fopen(path, "wb");
-    if (file == nullptr) {
-        screenshotFailed(path, std::strerror(errno));
-        return;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, &info);
-        fclose(file);
-        screenshotFailed(path, "out of memory");
-        return;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        // libpng's default writer fails on a short fwrite; errno tells why.
-        const int writeError = errno;
-        png_destroy_write_struct(&png, &info);
-        fclose(file);
-        screenshotFailed(path, std::strerror(writeError));
-        return;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, screenWidth, screenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int row = screenHeight - 1; row >= 0; --row)
-        png_write_row(png, &pixels[row * screenWidth * 3]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    const bool flushed = fflush(file) == 0 && !ferror(file);
-    const int flushError = errno;
-    const bool closed = fclose(file) == 0;
-    if (!flushed || !closed) {
-        screenshotFailed(path, std::strerror(flushed ? errno : flushError));
+    std::string error;
+    if (!devkit::writePng(path, screenWidth, screenHeight, 3, pixels.data(),
+                          devkit::PngPreset::Small, devkit::RowOrder::BottomFirst, &error)) {
+        // The writer's text is "PATH: reason"; the log line names the path its own way.
+        const std::string prefix = std::string(path) + ": ";
+        if (error.compare(0, prefix.size(), prefix) == 0)
+            error.erase(0, prefix.size());
+        rzError() << "Could not write screenshot \"" << path << "\": " << error << endl;
         return;
     }
     rzDebug() << "Saved screenshot \"" << path << "\"" << endl;
@@ -222,8 +181,6 @@ int main(int argc, char** argv) {
     SineScroller* scroller = new SineScroller(250, 70, screenWidth, 40, 1, greeting);
     const int scrollLength = static_cast<int>(greeting.size()) * 32;
 
-    // Its set640x480 and unsetOrtho give the drawings below their pixel projection.
-    Scene pixels;
     Variform* pass = new Variform(screenWidth, screenHeight);
     int divisorIndex = 0;
     bool screenshotPending = false;
@@ -270,12 +227,12 @@ int main(int argc, char** argv) {
 
         glClear(GL_COLOR_BUFFER_BIT);
         pass->begin();
-        drawCopperBars(pixels, seconds);
-        drawText(pixels, bigFont, 26, 430, "TIRV TOOLKIT SHOWCASE");
+        drawCopperBars(seconds);
+        drawText(bigFont, 26, 430, "TIRV TOOLKIT SHOWCASE");
         drawScroller(scroller, static_cast<int>(elapsed * 3 / 20) % scrollLength,
                      static_cast<int>(elapsed / 12));
-        drawText(pixels, smallFont, 14, 30, "V: PASS RESOLUTION   F: FULL SCREEN");
-        drawText(pixels, smallFont, 14, 12, "P: SCREENSHOT        ESC: QUIT");
+        drawText(smallFont, 14, 30, "V: PASS RESOLUTION   F: FULL SCREEN");
+        drawText(smallFont, 14, 12, "P: SCREENSHOT        ESC: QUIT");
         // The pass quad shows the texture as it is: white, no blending.
         glDisable(GL_BLEND);
         glColor3f(1, 1, 1);
@@ -285,7 +242,7 @@ int main(int argc, char** argv) {
         std::string label = "PASS 1/" + std::to_string(divisor) + ": " +
                             std::to_string(screenWidth / divisor) + "X" +
                             std::to_string(screenHeight / divisor);
-        drawText(pixels, font, (screenWidth - 16 * static_cast<int>(label.size())) / 2, 392, label);
+        drawText(font, (screenWidth - 16 * static_cast<int>(label.size())) / 2, 392, label);
 
         if (screenshotPending) {
             saveScreenshot(screenshotPath);

@@ -28,12 +28,12 @@ Core::Core() {
     sceneHandler = new Scenehandler();
 }
 
-void Core::setDemoMusic(std::string fileName, bool offline) {
+void Core::setDemoMusic(std::string fileName, MusicMode mode) {
     if (music != nullptr) {
         rzError() << "Core::music not NULL" << endl;
         return;
     }
-    music = new Music(fileName.c_str(), offline);
+    music = new Music(fileName.c_str(), mode);
 }
 
 void Core::initDemo() {

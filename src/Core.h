@@ -3,10 +3,11 @@
 // setDemoMusic) and the window (from initDemo) until deinit. Failures are logged, never thrown.
 #pragma once
 
+#include "Music.h"
+
 #include <SDL.h>
 #include <string>
 
-class Music;
 class Scenehandler;
 class SDLWindow;
 class Timer;
@@ -30,7 +31,7 @@ public:
 
     // Opens the music stream; only the first call does anything. Offline music opens no audio
     // device and keeps still at the position last set by seek (frame-exact capture).
-    void setDemoMusic(std::string fileName, bool offline = false);
+    void setDemoMusic(std::string fileName, MusicMode mode = MusicMode::Live);
     // Opens the window and sets the initial OpenGL state. Leaves model-view current. Without a
     // window (no display: getScreenPointer() stays null) the caller should end the run.
     void initDemo();

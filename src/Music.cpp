@@ -13,10 +13,10 @@ const int mixingRate = 44100;
 const unsigned wrappedNegative = 0x80000000u;
 } // namespace
 
-Music::Music(const char* fileName, bool offline) : offline(offline) {
+Music::Music(const char* fileName, MusicMode mode) : offline(mode == MusicMode::Offline) {
     channel = -1;
     sound = new SoundSystem();
-    if (offline)
+    if (mode == MusicMode::Offline)
         sound->initOffline(mixingRate);
     else
         sound->init(mixingRate);

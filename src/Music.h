@@ -15,9 +15,13 @@
 class SoundSystem;
 struct SoundStream;
 
+// Live music plays on the sound device on its own clock; offline music opens no device and stays
+// at the position seek set last (frame-exact capture).
+enum class MusicMode { Live, Offline };
+
 class Music {
 public:
-    explicit Music(const char* fileName, bool offline = false);
+    explicit Music(const char* fileName, MusicMode mode = MusicMode::Live);
     ~Music();
 
     void start();

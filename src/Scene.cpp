@@ -2,10 +2,10 @@
 
 #include "Core.h"
 #include "Debug.h"
+#include "Projection.h"
 #include "Timer.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 namespace {
 // All twenty attribute groups of OpenGL 1.1. Newer headers define GL_ALL_ATTRIB_BITS as
@@ -28,29 +28,13 @@ void Scene::deinit() {
 void Scene::update() {}
 
 void Scene::setOrtho() {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    // near 1, far -1: eye-space z maps to depth unchanged.
-    glOrtho(-1, 1, -1, 1, 1, -1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    projection::pushUnitOrtho();
 }
 
 void Scene::set640x480() {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    gluOrtho2D(0, 640, 0, 480);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    projection::pushPixelOrtho(640, 480);
 }
 
 void Scene::unsetOrtho() {
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    projection::pop();
 }

@@ -119,13 +119,23 @@ void Scenehandler::stepBack(unsigned ms) {
 }
 
 void Scenehandler::drawFrame() {
+    renderFrame();
+    present();
+}
+
+void Scenehandler::renderFrame() {
     glClear(GL_COLOR_BUFFER_BIT);
+    if (scenes.empty())
+        return;
     Scene* front = scenes.front()->scene;
     if (!initialised) {
         front->init();
         initialised = true;
     }
     front->update();
+}
+
+void Scenehandler::present() {
     SDL_GL_SwapBuffers();
     glError = glGetError();
     if (glError != 0)

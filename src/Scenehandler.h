@@ -24,6 +24,13 @@ public:
     // Needs Core's timer, music and window.
     int run();
 
+    // One frame of the main loop, in two halves so that a caller can read the picture back in
+    // between (capture, tests, benchmarks draw exactly what the demo draws). renderFrame clears
+    // the colour buffer, initialises the front scene on the first frame and updates it; with no
+    // scene it only clears. present swaps the buffers and logs a pending GL error.
+    void renderFrame();
+    void present();
+
 private:
     // Returns true when the event asks the loop to end.
     bool handleEvent();

@@ -2,6 +2,7 @@
 
 #include "Bitmapfont.h"
 #include "Debug.h"
+#include "Projection.h"
 #include "Texture.h"
 
 #include <GL/gl.h>
@@ -69,13 +70,7 @@ int SineScroller::tableIndex(int column, int phase) {
 }
 
 void SineScroller::drawScroller(int scrollX, int phase) {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, screenWidth, 480, 0, 1, -1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    projection::pushPixelOrthoTopDown(screenWidth, 480);
 
     font->bind();
     const int textLength = static_cast<int>(text.size());
@@ -102,9 +97,5 @@ void SineScroller::drawScroller(int scrollX, int phase) {
         glEnd();
     }
     glBindTexture(GL_TEXTURE_2D, 0);
-
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    projection::pop();
 }

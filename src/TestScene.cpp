@@ -1,6 +1,7 @@
 #include "TestScene.h"
 
 #include "Core.h"
+#include "DemoDefinition.h"
 #include "Distort.h"
 #include "Music.h"
 #include "Texture.h"
@@ -80,17 +81,18 @@ const int t_faces[56][11] = {
 
 TestScene::TestScene() {
     // Load order differs from declaration order; the order files are opened in is kept.
-    mormoraTexture = new Texture("data/mormora_di_har_pikk.png");
-    tvTexture = new Texture("data/tv.png");
-    macgyverTexture = new Texture("data/macgyver1.png");
-    goldTexture = new Texture("data/quofel_gold_640_3.png");
-    raftingTexture = new Texture("data/rafting_yo_mofos_get_down_aight.png");
-    robot1Texture = new Texture("data/robot1.png");
-    robot2Texture = new Texture("data/robot2.png");
-    credzTexture = new Texture("data/credz.png");
-    argTexture = new Texture("data/arg.png");
-    tapeteTexture = new Texture("data/tapete01.png");
-    somvistTexture = new Texture("data/somvist.png");
+    using namespace demodef;
+    mormoraTexture = new Texture(picturePaths[Mormora]);
+    tvTexture = new Texture(picturePaths[Television]);
+    macgyverTexture = new Texture(picturePaths[Macgyver]);
+    goldTexture = new Texture(picturePaths[Gold]);
+    raftingTexture = new Texture(picturePaths[Rafting]);
+    robot1Texture = new Texture(picturePaths[Robot1]);
+    robot2Texture = new Texture(picturePaths[Robot2]);
+    credzTexture = new Texture(picturePaths[Credz]);
+    argTexture = new Texture(picturePaths[Arg]);
+    tapeteTexture = new Texture(picturePaths[Tapete]);
+    somvistTexture = new Texture(picturePaths[Somvist]);
     distort = new Distort();
 }
 
@@ -113,7 +115,7 @@ void TestScene::update() {
         drawCredits(t);
 
     // The timeline's end: the process ends here, before this frame is shown.
-    if (t > 32)
+    if (t > demodef::endMs / 1000.0f)
         exit(1);
 }
 

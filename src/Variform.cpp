@@ -1,5 +1,7 @@
 #include "Variform.h"
 
+#include "Projection.h"
+
 #include <cstdlib>
 
 namespace {
@@ -48,14 +50,7 @@ void Variform::end() {
     glClear(GL_COLOR_BUFFER_BIT);
     glLoadIdentity();
 
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(-1, 1, -1, 1, 1, -1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-
+    projection::pushUnitOrtho();
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);
     glVertex2f(-1, -1);
@@ -66,11 +61,7 @@ void Variform::end() {
     glTexCoord2f(1, 0);
     glVertex2f(1, -1);
     glEnd();
-
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    projection::pop();
 }
 
 void Variform::setNewRes(int width, int height) {

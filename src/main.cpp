@@ -1,13 +1,12 @@
-// The demo's entry point: configures the engine with compiled-in settings, runs the main loop
-// and shuts down. Arguments are ignored.
+// The demo's entry point: configures the engine with compiled-in settings (DemoDefinition.h),
+// runs the main loop and shuts down. Arguments are ignored.
 // Exit status: 0 Escape or window closed, 1 the demo's end (or no scenes), 3 no window could be
 // opened (no display), 4 the display was lost during the run (XConnection), 128 + n after
 // signal n (SIGINT, SIGTERM or SIGHUP; StopSignals).
 #include "Core.h"
 #include "Debug.h"
-#include "Scenehandler.h"
+#include "DemoSetup.h"
 #include "StopSignals.h"
-#include "TestScene.h"
 
 #include <SDL.h>
 #include <cstdlib>
@@ -22,12 +21,7 @@ int main(int argc, char** argv) {
     // First, so that a signal during start-up and loading ends the run as well.
     StopSignals::install();
     Core* core = Core::getInstance();
-    core->setDemoName("TIRV");
-    core->setDemoResolution(640, 480);
-    core->setDemoBpp(16);
-    core->setDemoFullscreen(true);
-    core->setDemoMusic("data/ogg.ogg.ogg.ogg");
-    core->initDemo();
+    startEngine(demoEngineSetup(DemoWindow::FullScreen, MusicMode::Live));
     if (core->getScreenPointer() == nullptr) {
         rzFatal() << "No display to show the demo on: run it under xvfb-run or set DISPLAY" << endl;
         core->deinit();
@@ -35,9 +29,8 @@ int main(int argc, char** argv) {
     }
 
     // Made after initDemo: loading its textures needs the GL context. Never deleted: it lives
-    // until the process ends. Static, so that it stays held rather than lost once main returns.
-    static TestScene* scene = new TestScene();
-    core->getSceneHandler()->addScene(0, 5000, scene);
+    // until the process ends.
+    addDemoScene();
 
     int result = core->run();
     core->deinit();

@@ -1,6 +1,9 @@
 // The committed data/ is exactly what tirv-assetgen makes, and every file suits its reader:
 // power-of-two PNGs the demo can upload on OpenGL 1.1, font atlases laid out as their fonts
 // expect, and music long enough for the whole timeline.
+#include "DemoDefinition.h"
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 #include <vorbis/vorbisfile.h>
@@ -17,20 +20,19 @@
 
 namespace {
 
-const char* const GeneratedFiles[] = {"mormora_di_har_pikk.png",
-                                      "tv.png",
-                                      "macgyver1.png",
-                                      "quofel_gold_640_3.png",
-                                      "somvist.png",
-                                      "rafting_yo_mofos_get_down_aight.png",
-                                      "robot1.png",
-                                      "robot2.png",
-                                      "credz.png",
-                                      "arg.png",
-                                      "tapete01.png",
-                                      "font.png",
-                                      "bitmapfont.png",
-                                      "ogg.ogg.ogg.ogg"};
+// Paths of everything the generator makes: the demo's pictures, the toolkit's two font atlases
+// and the music.
+std::vector<std::string> generatedFiles() {
+    std::vector<std::string> paths(std::begin(demodef::picturePaths),
+                                   std::end(demodef::picturePaths));
+    paths.insert(paths.end(), {"data/font.png", "data/bitmapfont.png", demodef::musicPath});
+    return paths;
+}
+
+// The file name of a path below data/.
+std::string nameOf(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
 
 std::vector<char> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -106,47 +108,46 @@ bool powerOfTwo(png_uint_32 v) {
 
 TEST(Assets, GeneratorReproducesTheCommittedDataByteForByte) {
     const std::string tool = buildDirectory() + "/tirv-assetgen";
-    char scratch[] = "/tmp/tirv-assets-XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
-    const std::string output = scratch;
+    TempDir scratch("assets");
+    const std::string output = scratch.root();
     const std::string command = "\"" + tool + "\" \"" + output + "\" > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-    for (const char* name : GeneratedFiles) {
-        std::vector<char> committed = readFile(std::string("data/") + name);
+    for (const std::string& path : generatedFiles()) {
+        const std::string name = nameOf(path);
+        std::vector<char> committed = readFile(path);
         std::vector<char> generated = readFile(output + "/" + name);
         EXPECT_FALSE(committed.empty()) << name;
         EXPECT_TRUE(committed == generated)
             << name << " differs from a fresh run (" << committed.size() << " bytes committed, "
             << generated.size() << " generated): run `tirv-assetgen data` and commit";
-        std::remove((output + "/" + name).c_str());
     }
-    std::remove(output.c_str());
 }
 
 TEST(Assets, PicturesArePlainPowerOfTwoPngsOfTheRightKind) {
     struct Expectation {
-        const char* name;
+        const char* path;
         int colourType; // opaque where a picture must cover the screen
     };
+    using namespace demodef;
     const Expectation expectations[] = {
-        {"mormora_di_har_pikk.png", PNG_COLOR_TYPE_RGBA},
-        {"tv.png", PNG_COLOR_TYPE_RGB},
-        {"macgyver1.png", PNG_COLOR_TYPE_RGB},
-        {"quofel_gold_640_3.png", PNG_COLOR_TYPE_RGBA},
-        {"somvist.png", PNG_COLOR_TYPE_RGBA},
-        {"rafting_yo_mofos_get_down_aight.png", PNG_COLOR_TYPE_RGB},
-        {"robot1.png", PNG_COLOR_TYPE_RGB},
-        {"robot2.png", PNG_COLOR_TYPE_RGB},
-        {"credz.png", PNG_COLOR_TYPE_RGBA},
-        {"arg.png", PNG_COLOR_TYPE_RGBA},
-        {"tapete01.png", PNG_COLOR_TYPE_RGB},
-        {"font.png", PNG_COLOR_TYPE_RGBA},
-        {"bitmapfont.png", PNG_COLOR_TYPE_RGBA},
+        {picturePaths[Mormora], PNG_COLOR_TYPE_RGBA},
+        {picturePaths[Television], PNG_COLOR_TYPE_RGB},
+        {picturePaths[Macgyver], PNG_COLOR_TYPE_RGB},
+        {picturePaths[Gold], PNG_COLOR_TYPE_RGBA},
+        {picturePaths[Somvist], PNG_COLOR_TYPE_RGBA},
+        {picturePaths[Rafting], PNG_COLOR_TYPE_RGB},
+        {picturePaths[Robot1], PNG_COLOR_TYPE_RGB},
+        {picturePaths[Robot2], PNG_COLOR_TYPE_RGB},
+        {picturePaths[Credz], PNG_COLOR_TYPE_RGBA},
+        {picturePaths[Arg], PNG_COLOR_TYPE_RGBA},
+        {picturePaths[Tapete], PNG_COLOR_TYPE_RGB},
+        {"data/font.png", PNG_COLOR_TYPE_RGBA},
+        {"data/bitmapfont.png", PNG_COLOR_TYPE_RGBA},
     };
     for (const Expectation& e : expectations) {
-        SCOPED_TRACE(e.name);
-        PngHeader header = readHeader(std::string("data/") + e.name);
+        SCOPED_TRACE(e.path);
+        PngHeader header = readHeader(e.path);
         ASSERT_TRUE(header.readable);
         EXPECT_TRUE(powerOfTwo(header.width) && header.width <= 1024) << header.width;
         EXPECT_TRUE(powerOfTwo(header.height) && header.height <= 1024) << header.height;
@@ -191,7 +192,7 @@ TEST(Assets, BitmapFontCountsItsRowsFromTheBottom) {
 
 TEST(Assets, MusicPlaysTheWholeTimelineInStereoWithoutClipping) {
     OggVorbis_File ogg;
-    ASSERT_EQ(ov_fopen("data/ogg.ogg.ogg.ogg", &ogg), 0);
+    ASSERT_EQ(ov_fopen(demodef::musicPath, &ogg), 0);
     vorbis_info* info = ov_info(&ogg, -1);
     EXPECT_EQ(info->rate, 44100);
     EXPECT_EQ(info->channels, 2);

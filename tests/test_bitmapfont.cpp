@@ -1,7 +1,9 @@
 // Bitmapfont: character folding and the cell search without GL; cell coordinates, the quads drawn
 // (feedback) and glyph placement and orientation (read back) in a real window.
 #include "Bitmapfont.h"
+#include "PngWriter.h"
 #include "Scene.h"
+#include "TempDir.h"
 #include "TestEngine.h"
 
 #include <GL/gl.h>
@@ -30,9 +32,8 @@ int cellRed(int cell) {
 }
 
 // A 64 x 16 atlas of 4 x 4-texel cells laid out bottom-up like the font expects.
-std::string writeFixtureAtlas() {
-    char dirTemplate[] = "/tmp/tirv-fontXXXXXX";
-    std::string path = std::string(mkdtemp(dirTemplate)) + "/atlas.png";
+std::string writeFixtureAtlas(const TempDir& dir) {
+    std::string path = dir.path("atlas.png");
     const int width = 64, height = 16, cellSize = 4;
     std::vector<png_byte> pixels(width * height * 4);
     for (int fileRow = 0; fileRow < height; ++fileRow) {
@@ -48,18 +49,7 @@ std::string writeFixtureAtlas() {
             p[3] = 255;
         }
     }
-    FILE* file = fopen(path.c_str(), "wb");
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int row = 0; row < height; ++row)
-        png_write_row(png, &pixels[row * width * 4]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    fclose(file);
+    EXPECT_TRUE(devkit::writePng(path, width, height, 4, pixels.data(), devkit::PngPreset::Fast));
     return path;
 }
 
@@ -169,7 +159,8 @@ TEST(Bitmapfont, DrawsOneQuadPerCharacterOtherThanNewline) {
 
 TEST(Bitmapfont, GlyphsStandUprightAtThePenPositions) {
     testengine::start();
-    std::string atlas = writeFixtureAtlas();
+    TempDir dir("font");
+    std::string atlas = writeFixtureAtlas(dir);
     char set[] = "ABC";
     Bitmapfont font(atlas.c_str(), set, 8, 16);
 
@@ -214,5 +205,4 @@ TEST(Bitmapfont, GlyphsStandUprightAtThePenPositions) {
         }
     }
     EXPECT_EQ(mismatches, 0);
-    remove(atlas.c_str());
 }

@@ -3,6 +3,7 @@
 // ranges of the demo: repeatable frames, the right window on each side of 6.5 s, a soundtrack
 // whose length follows the frame count and whose first sample is the first frame's position,
 // and clear failures for bad command lines and unwritable output.
+#include "DemoDefinition.h"
 #include "OggWriter.h"
 #include "PngFiles.h"
 #include "OutputRecorder.h"
@@ -31,7 +32,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string captureTool = std::string(TIRV_BUILD_DIR) + "/tirv-capture";
-const char* const musicFile = "data/ogg.ogg.ogg.ogg";
+const char* const musicFile = demodef::musicPath;
 // The player fades in over 5 ms whenever it starts from silence.
 const size_t fadeInFrames = 44100 * 5 / 1000;
 

@@ -1,6 +1,7 @@
 // The scene list and the main loop, driven by real SDL events on a real window.
 #include "Core.h"
 #include "LogCapture.h"
+#include "OneProcessPerCase.h"
 #include "Scene.h"
 #include "Scenehandler.h"
 #include "TestEngine.h"
@@ -9,6 +10,10 @@
 #include <GL/gl.h>
 #include <functional>
 #include <gtest/gtest.h>
+
+// The cases share the engine's one timer and scene list; a space key pressed in one leaves the
+// timer paused for the next.
+TIRV_ONE_PROCESS_PER_CASE();
 
 namespace {
 
@@ -210,4 +215,32 @@ TEST(MainLoop, FullScreenToggleKeepsTheLoopRunning) {
     EXPECT_EQ(handler()->run(), 0);
     EXPECT_EQ(scene.frames, 6);
     EXPECT_NE(Core::getInstance()->getScreenPointer(), nullptr);
+}
+
+// The frame the loop draws, called from outside the loop as capture and the tests do: the front
+// scene is initialised once, updated every time, and a frame with no scene only clears. A list
+// of its own, so that scenes of earlier cases in the same process are not on it.
+TEST(MainLoop, RenderFrameInitialisesTheFrontSceneOnceAndDrawsIt) {
+    testengine::start();
+    Scenehandler frames;
+    glClearColor(0.0f, 0.0f, 1.0f, 0.0f);
+    frames.renderFrame();
+    EXPECT_EQ(testengine::pixelAt(320, 240) >> 8, 0x0000FFu);
+    ProbeScene scene;
+    scene.onFrame = [](ProbeScene&, int) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 10, 10);
+        glClearColor(1.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    };
+    frames.addScene(0, 5000, &scene);
+    for (int frame = 0; frame < 3; ++frame) {
+        frames.renderFrame();
+        EXPECT_EQ(testengine::pixelAt(5, 5) >> 8, 0xFF0000u);
+        frames.present();
+    }
+    EXPECT_EQ(scene.inits, 1);
+    EXPECT_EQ(scene.frames, 3);
+    scene.deinit();
 }

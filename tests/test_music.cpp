@@ -3,6 +3,8 @@
 #include "LogCapture.h"
 #include "Music.h"
 #include "OggWriter.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -19,19 +21,14 @@ namespace {
 
 class MusicTest : public ::testing::Test {
 protected:
-    MusicTest() : root(fs::temp_directory_path() / ("tirv-music-" + std::to_string(getpid()))) {
-        fs::create_directories(root);
-    }
-    ~MusicTest() override { fs::remove_all(root); }
-
     std::string writeMusic(double seconds) {
-        std::string path = (root / "music.ogg").string();
+        std::string path = dir.path("music.ogg");
         EXPECT_TRUE(OggWriter(44100, 2).write(path, seconds));
         return path;
     }
-    std::string missing() const { return (root / "missing.ogg").string(); }
+    std::string missing() const { return dir.path("missing.ogg"); }
 
-    fs::path root;
+    TempDir dir{"music"};
 };
 
 } // namespace
@@ -52,7 +49,7 @@ TEST_F(MusicTest, LoadingAFileLogsItsLengthsDriverAndRate) {
 
 TEST_F(MusicTest, SilentOutputNamesItselfAsTheDriver) {
     std::string path = writeMusic(1.0);
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
     LogCapture log;
     Music music(path.c_str());
     ASSERT_EQ(log.lines().size(), 6u);

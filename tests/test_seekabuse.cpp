@@ -4,7 +4,9 @@
 // silent fallback. The play position must stay within the stream throughout, and the stream must
 // still play afterwards.
 #include "OggWriter.h"
+#include "ScopedEnv.h"
 #include "SoundSystem.h"
+#include "TempDir.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -24,11 +27,10 @@ enum class Output { Dummy, Silent };
 class SeekAbuse : public ::testing::TestWithParam<Output> {
 protected:
     void SetUp() override {
-        fs::create_directories(dir);
         if (GetParam() == Output::Silent)
-            setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+            driver.emplace("SDL_AUDIODRIVER", "no-such-driver");
         ASSERT_TRUE(sound.init(44100));
-        std::string path = (dir / "music.ogg").string();
+        std::string path = dir.path("music.ogg");
         ASSERT_TRUE(OggWriter(44100, 2).noise(0.3f).write(path, lengthMs / 1000.0));
         stream = sound.openStream(path.c_str());
         ASSERT_NE(stream, nullptr);
@@ -38,11 +40,11 @@ protected:
     void TearDown() override {
         sound.closeStream(stream);
         sound.close();
-        fs::remove_all(dir);
     }
 
     const unsigned lengthMs = 4000;
-    fs::path dir = fs::temp_directory_path() / ("tirv-seekabuse-" + std::to_string(getpid()));
+    TempDir dir{"seekabuse"};
+    std::optional<ScopedEnv> driver; // the silent output's driver name, put back afterwards
     SoundSystem sound;
     SoundStream* stream = nullptr;
     int channel = -1;

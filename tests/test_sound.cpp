@@ -5,7 +5,9 @@
 #include "AudioClock.h"
 #include "OggWriter.h"
 #include "OutputRecorder.h"
+#include "ScopedEnv.h"
 #include "SoundSystem.h"
+#include "TempDir.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -25,19 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const silentName = "silent (no audio device)";
-
-// A fresh directory per test process for the generated files.
-class TempDir {
-public:
-    TempDir() : root(fs::temp_directory_path() / ("tirv-sound-" + std::to_string(getpid()))) {
-        fs::create_directories(root);
-    }
-    ~TempDir() { fs::remove_all(root); }
-    std::string path(const std::string& name) const { return (root / name).string(); }
-
-private:
-    fs::path root;
-};
 
 std::string writeOgg(const TempDir& dir, const std::string& name, int rate, int channels,
                      double seconds, double hz = 1000.0) {
@@ -210,7 +200,7 @@ class SoundTest : public ::testing::Test {
 protected:
     void startOutput(Output output) {
         if (output == Output::Silent)
-            setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+            driver.emplace("SDL_AUDIODRIVER", "no-such-driver");
         ASSERT_TRUE(sound.init(44100));
         sound.setObserver(&recorder);
         EXPECT_STREQ(sound.getDriverName(0), output == Output::Dummy ? "dummy" : silentName);
@@ -228,6 +218,9 @@ protected:
     }
 
     TempDir dir;
+    // The silent output's driver name, put back after the case (declared before the sound
+    // system, so it outlives it).
+    std::optional<ScopedEnv> driver;
     OutputRecorder recorder;
     SoundSystem sound;
     std::vector<SoundStream*> opened;

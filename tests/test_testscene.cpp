@@ -2,10 +2,13 @@
 // data/ folder, so the colour at a pixel tells which window drew; the music is a generated Ogg
 // file, paused and seeked to the position under test.
 #include "Core.h"
+#include "DemoDefinition.h"
+#include "DemoSetup.h"
 #include "LogCapture.h"
 #include "Music.h"
 #include "OggWriter.h"
 #include "PngFiles.h"
+#include "Scenehandler.h"
 #include "TestEngine.h"
 #include "TestScene.h"
 
@@ -31,30 +34,18 @@ const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255},
 
 // The colour each picture is replaced by.
 const std::map<std::string, Rgba> pictures = {
-    {"data/mormora_di_har_pikk.png", clear}, // the noise overlay, invisible here
-    {"data/tv.png", red},
-    {"data/macgyver1.png", green},
-    {"data/quofel_gold_640_3.png", yellow},
-    {"data/somvist.png", white},
-    {"data/rafting_yo_mofos_get_down_aight.png", grey},
-    {"data/robot1.png", blue},
-    {"data/robot2.png", magenta},
-    {"data/credz.png", grey},
-    {"data/arg.png", cyan},
-    {"data/tapete01.png", grey},
+    {demodef::picturePaths[demodef::Mormora], clear}, // the noise overlay, invisible here
+    {demodef::picturePaths[demodef::Television], red},
+    {demodef::picturePaths[demodef::Macgyver], green},
+    {demodef::picturePaths[demodef::Gold], yellow},
+    {demodef::picturePaths[demodef::Somvist], white},
+    {demodef::picturePaths[demodef::Rafting], grey},
+    {demodef::picturePaths[demodef::Robot1], blue},
+    {demodef::picturePaths[demodef::Robot2], magenta},
+    {demodef::picturePaths[demodef::Credz], grey},
+    {demodef::picturePaths[demodef::Arg], cyan},
+    {demodef::picturePaths[demodef::Tapete], grey},
 };
-
-const char* const loadOrder[] = {"data/mormora_di_har_pikk.png",
-                                 "data/tv.png",
-                                 "data/macgyver1.png",
-                                 "data/quofel_gold_640_3.png",
-                                 "data/rafting_yo_mofos_get_down_aight.png",
-                                 "data/robot1.png",
-                                 "data/robot2.png",
-                                 "data/credz.png",
-                                 "data/arg.png",
-                                 "data/tapete01.png",
-                                 "data/somvist.png"};
 
 // 45 s of music, made once per build tree and shared by the test processes.
 std::string longMusic() {
@@ -95,20 +86,15 @@ protected:
 
     Music* music() { return Core::getInstance()->getMusic(); }
 
-    // Like the demo's, scenes and their textures are never freed; they stay reachable. The list
-    // itself is never destroyed either: the leak check runs after static destructors.
-    static TestScene* makeScene() {
-        static auto* scenes = new std::vector<TestScene*>();
-        scenes->push_back(new TestScene());
-        return scenes->back();
-    }
+    // On the timeline as the demo's is (the one added last is the front scene); like the demo's,
+    // never freed and kept reachable by addDemoScene.
+    static TestScene* makeScene() { return addDemoScene(); }
 
-    // One frame at music position ms, as the main loop draws it (without the swap).
+    // One frame at music position ms, drawn by the main loop's own frame (without the swap).
     void drawAt(unsigned ms) {
         music()->seek(ms);
         ASSERT_EQ(music()->getTime(), ms);
-        glClear(GL_COLOR_BUFFER_BIT);
-        scene->update();
+        Core::getInstance()->getSceneHandler()->renderFrame();
     }
 
     static Rgba pixel(int x, int y) {
@@ -204,11 +190,11 @@ void reportCentreAtExit() {
 }
 
 TEST_F(TimelineTest, RunEndsJustPast32Seconds) {
-    drawAt(32000); // still running
+    drawAt(demodef::endMs); // still running
     EXPECT_EXIT(
         {
             std::atexit(reportCentreAtExit);
-            drawAt(32001);
+            drawAt(demodef::endMs + 1);
         },
         ::testing::ExitedWithCode(1), "centre 12[0-9] 12[0-9] 12[0-9]");
 }
@@ -230,7 +216,8 @@ TEST_F(TimelineTest, PicturesLoadInOrder) {
     for (const std::string& line : log.lines())
         if (line.rfind("Loading \"", 0) == 0)
             loaded.push_back(line.substr(9, line.size() - 10));
-    EXPECT_EQ(loaded, std::vector<std::string>(std::begin(loadOrder), std::end(loadOrder)));
+    EXPECT_EQ(loaded, std::vector<std::string>(std::begin(demodef::picturePaths),
+                                               std::end(demodef::picturePaths)));
 }
 
 // Feedback mode reports what the mesh and quad helpers emit, after an identity transform.

@@ -9,18 +9,6 @@
 
 namespace pngfiles {
 
-TempDir::TempDir() {
-    char pattern[] = "/tmp/tirv-png-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    EXPECT_NE(made, nullptr);
-    dir = made != nullptr ? made : "/tmp";
-}
-
-TempDir::~TempDir() {
-    if (dir != "/tmp")
-        std::filesystem::remove_all(dir);
-}
-
 namespace {
 
 int channelsOf(int colorType) {

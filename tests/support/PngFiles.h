@@ -3,6 +3,8 @@
 // has.
 #pragma once
 
+#include "TempDir.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,18 +29,8 @@ struct Picture {
     bool interlaced = false;
 };
 
-// A fresh directory under /tmp, removed with everything in it when the object dies.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-
-private:
-    std::string dir;
-};
+// The tests' temporary folder (TempDir.h), under the name older tests use.
+using TempDir = ::TempDir;
 
 // Writes the picture as a PNG file; fails the calling test if libpng refuses.
 void write(const std::string& path, const Picture& picture);

@@ -1,6 +1,7 @@
 #include "TestEngine.h"
 
-#include "Core.h"
+#include "DemoDefinition.h"
+#include "EngineSetup.h"
 
 #include <GL/gl.h>
 #include <dlfcn.h>
@@ -18,14 +19,15 @@ void pinGlDriver() {
 } // namespace
 
 void start(const std::string& musicFile) {
-    Core* core = Core::getInstance();
+    EngineSetup setup;
     // Not "TIRV": end-to-end scripts find the demo's window by that name while these tests run.
-    core->setDemoName("TIRV test");
-    core->setDemoResolution(640, 480);
-    core->setDemoBpp(16);
-    core->setDemoFullscreen(false);
-    core->setDemoMusic(musicFile);
-    core->initDemo();
+    setup.caption = "TIRV test";
+    setup.width = demodef::width;
+    setup.height = demodef::height;
+    setup.bpp = demodef::bpp;
+    setup.fullscreen = false;
+    setup.musicPath = musicFile;
+    startEngine(setup);
     pinGlDriver();
 }
 

@@ -8,8 +8,8 @@
 
 namespace testengine {
 
-// Configures Core like the demo does (but windowed), opens the music and the window.
-// Call once per test process.
+// Configures Core like the demo does (its size and depth, but windowed and with the given
+// music), opens the music and the window. Call once per test process.
 void start(const std::string& musicFile = "data/missing-on-purpose.ogg");
 
 // RGBA bytes of a region of the back buffer, bottom row first.

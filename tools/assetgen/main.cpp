@@ -3,8 +3,9 @@
 // The output is the same, byte for byte, on every run. Exit status: 0 written (or --help),
 // 1 a file could not be written, 2 bad command line (nothing written).
 #include "Canvas.h"
+#include "DemoDefinition.h"
 #include "FontAtlases.h"
-#include "OggEncoder.h"
+#include "OggWriter.h"
 #include "Pictures.h"
 #include "PngWriter.h"
 #include "Song.h"
@@ -12,11 +13,18 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
+// The file name of a demo path ("data/tv.png" -> "tv.png"): the generator writes into any folder.
+std::string fileName(const char* demoPath) {
+    const std::string path = demoPath;
+    return path.substr(path.rfind('/') + 1);
+}
+
 struct PictureFile {
-    const char* name;
+    std::string name;
     std::function<Canvas()> draw;
     bool alpha; // RGBA when the picture has see-through parts, else RGB
 };
@@ -24,11 +32,16 @@ struct PictureFile {
 bool writePicture(const std::string& directory, const PictureFile& picture) {
     Canvas canvas = picture.draw();
     std::string path = directory + "/" + picture.name;
-    bool written =
-        picture.alpha
-            ? PngWriter::write(path, canvas.getWidth(), canvas.getHeight(), 4, canvas.toRgba8())
-            : PngWriter::write(path, canvas.getWidth(), canvas.getHeight(), 3, canvas.toRgb8());
-    if (written)
+    const int channels = picture.alpha ? 4 : 3;
+    const std::vector<uint8_t> pixels = picture.alpha ? canvas.toRgba8() : canvas.toRgb8();
+    std::string error;
+    // The committed data/ must be the same byte for byte on every run: the Small preset.
+    const bool written =
+        devkit::writePng(path, canvas.getWidth(), canvas.getHeight(), channels, pixels.data(),
+                         devkit::PngPreset::Small, devkit::RowOrder::TopFirst, &error);
+    if (!written)
+        std::fprintf(stderr, "%s\n", error.c_str());
+    else
         std::printf("wrote %s (%dx%d %s)\n", path.c_str(), canvas.getWidth(), canvas.getHeight(),
                     picture.alpha ? "RGBA" : "RGB");
     return written;
@@ -55,18 +68,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string directory = argument;
+    using namespace demodef;
     const PictureFile pictures[] = {
-        {"mormora_di_har_pikk.png", pictures::staticNoise, true},
-        {"tv.png", pictures::television, false},
-        {"macgyver1.png", pictures::hero, false},
-        {"quofel_gold_640_3.png", pictures::goldEmblem, true},
-        {"somvist.png", pictures::eyeBadge, true},
-        {"rafting_yo_mofos_get_down_aight.png", pictures::raft, false},
-        {"robot1.png", [] { return pictures::robot(true); }, false},
-        {"robot2.png", [] { return pictures::robot(false); }, false},
-        {"credz.png", pictures::credits, true},
-        {"arg.png", pictures::angryFace, true},
-        {"tapete01.png", pictures::wallpaper, false},
+        {fileName(picturePaths[Mormora]), pictures::staticNoise, true},
+        {fileName(picturePaths[Television]), pictures::television, false},
+        {fileName(picturePaths[Macgyver]), pictures::hero, false},
+        {fileName(picturePaths[Gold]), pictures::goldEmblem, true},
+        {fileName(picturePaths[Somvist]), pictures::eyeBadge, true},
+        {fileName(picturePaths[Rafting]), pictures::raft, false},
+        {fileName(picturePaths[Robot1]), [] { return pictures::robot(true); }, false},
+        {fileName(picturePaths[Robot2]), [] { return pictures::robot(false); }, false},
+        {fileName(picturePaths[Credz]), pictures::credits, true},
+        {fileName(picturePaths[Arg]), pictures::angryFace, true},
+        {fileName(picturePaths[Tapete]), pictures::wallpaper, false},
         {"font.png", fontatlases::scrollerFont, true},
         {"bitmapfont.png", fontatlases::bitmapFont, true},
     };
@@ -74,10 +88,22 @@ int main(int argc, char** argv) {
         if (!writePicture(directory, picture))
             return 1;
 
-    const std::string musicPath = directory + "/ogg.ogg.ogg.ogg";
+    const std::string musicPath = directory + "/" + fileName(demodef::musicPath);
     StereoBuffer music = song::render();
-    if (!OggEncoder::write(musicPath, music, song::SampleRate))
+    // A fixed serial ("TIRV") and comment: the same samples give the same file.
+    const bool encoded =
+        OggWriter(song::SampleRate, 2)
+            .quality(0.3f)
+            .serial(0x54495256)
+            .comment("TITLE", "TIRV")
+            .signal([&music](long frame, int channel) {
+                return channel == 0 ? music.left[size_t(frame)] : music.right[size_t(frame)];
+            })
+            .writeFrames(musicPath, long(music.frames()));
+    if (!encoded) {
+        std::fprintf(stderr, "%s: could not write the Ogg stream\n", musicPath.c_str());
         return 1;
+    }
     std::printf("wrote %s (%.2f s)\n", musicPath.c_str(),
                 double(music.left.size()) / song::SampleRate);
     return 0;

@@ -3,6 +3,8 @@
 // A value type; parse() fills in an error text and returns false on anything it does not accept.
 #pragma once
 
+#include "DemoDefinition.h"
+
 #include <cstdint>
 #include <string>
 
@@ -33,5 +35,5 @@ struct CaptureOptions {
 };
 
 // The demo's last drawable position: past it the scene ends the process.
-const unsigned demoEndMs = 32000;
+const unsigned demoEndMs = demodef::endMs;
 const int soundRate = 44100;

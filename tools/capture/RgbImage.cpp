@@ -1,6 +1,6 @@
 #include "RgbImage.h"
 
-#include <png.h>
+#include "PngWriter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,26 +41,6 @@ void RgbImage::paste(const RgbImage& source, int left, int top) {
 }
 
 bool RgbImage::writePng(const std::string& path, bool fast) const {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = info != nullptr;
-    if (ok && setjmp(png_jmpbuf(png))) {
-        ok = false;
-    } else if (ok) {
-        png_init_io(png, file);
-        png_set_compression_level(png, fast ? 1 : 9);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, fast ? PNG_FILTER_NONE : PNG_ALL_FILTERS);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                     8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < height; ++y)
-            png_write_row(png, row(y));
-        png_write_end(png, info);
-    }
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    return std::fclose(file) == 0 && ok;
+    return devkit::writePng(path, width, height, 3, rgb.data(),
+                            fast ? devkit::PngPreset::Fast : devkit::PngPreset::Small);
 }

@@ -21,7 +21,7 @@ struct RgbImage {
     RgbImage scaled(int w, int h) const;
     // Copies source with its top left corner at (left, top); what falls outside is cut.
     void paste(const RgbImage& source, int left, int top);
-    // Fast: the lowest zlib level and no row filters, for the thousands of frames of a capture
-    // (their noise hardly compresses anyway); otherwise as small as libpng can make it.
+    // Fast: the devkit's Fast preset, for the thousands of frames of a capture (their noise
+    // hardly compresses anyway); otherwise its Small preset.
     bool writePng(const std::string& path, bool fast) const;
 };

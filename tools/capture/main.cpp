@@ -14,11 +14,12 @@
 #include "RgbImage.h"
 
 #include "Core.h"
-#include "Debug.h"
+#include "DemoDefinition.h"
+#include "DemoSetup.h"
 #include "Music.h"
+#include "Scenehandler.h"
 #include "SoundSystem.h"
 #include "StopSignals.h"
-#include "TestScene.h"
 #include "WavWriter.h"
 #include "XConnection.h"
 
@@ -39,7 +40,7 @@
 
 namespace {
 
-const char* const musicFile = "data/ogg.ogg.ogg.ogg";
+const char* const musicFile = demodef::musicPath;
 const char* const soundtrackName = "capture.wav";
 const char* const y4mName = "capture.y4m";
 // Contact sheet: one frame a second, a quarter second in, which keeps off the instants where
@@ -49,9 +50,6 @@ const int sheetThumbWidth = 160;
 const int sheetGap = 4;
 const unsigned sheetOffsetMs = 250;
 const uint8_t sheetBackground = 32;
-
-// Kept reachable until the process ends, like the demo's own scene, which is never deleted.
-TestScene* scene = nullptr;
 
 // The frame output while frames are captured: a lost display must not leave a video behind
 // that looks finished.
@@ -133,23 +131,20 @@ void keepGlDriverMapped() {
 
 // The engine as the demo sets it up, but windowed at the capture size and with offline music.
 bool startEngine(const CaptureOptions& options, std::string& error) {
-    Core* core = Core::getInstance();
+    EngineSetup setup = demoEngineSetup(DemoWindow::Windowed, MusicMode::Offline);
     // Its own caption: scripts that look for the demo's window by name must not find this one.
-    core->setDemoName("TIRV capture");
-    core->setDemoResolution(static_cast<unsigned>(options.width),
-                            static_cast<unsigned>(options.height));
-    core->setDemoBpp(16);
-    core->setDemoFullscreen(false);
-    core->setDemoMusic(musicFile, true);
-    core->initDemo();
-    if (core->getScreenPointer() == nullptr) {
+    setup.caption = "TIRV capture";
+    setup.width = static_cast<unsigned>(options.width);
+    setup.height = static_cast<unsigned>(options.height);
+    startEngine(setup);
+    if (Core::getInstance()->getScreenPointer() == nullptr) {
         error = "no OpenGL window could be opened (no display): run it under xvfb-run or set "
                 "DISPLAY";
         return false;
     }
     keepGlDriverMapped();
-    // Made after initDemo: loading its textures needs the GL context.
-    scene = new TestScene();
+    // On the timeline as the demo puts it, so that frames are drawn by the main loop's own frame.
+    addDemoScene();
     return true;
 }
 
@@ -163,19 +158,14 @@ void readFrame(RgbImage& frame) {
         std::memcpy(frame.row(y), &bottomUp[(frame.height - 1 - y) * rowBytes], rowBytes);
 }
 
-// One frame at a music position, drawn as the main loop draws it. The first frame also
-// initialises the scene, as the loop does.
-void drawFrame(unsigned positionMs, bool first, RgbImage& frame) {
-    Core::getInstance()->getMusic()->seek(positionMs);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (first)
-        scene->init();
-    scene->update();
+// One frame at a music position, drawn by the main loop's own frame (which initialises the
+// scene on the first one) and read back before the swap.
+void drawFrame(unsigned positionMs, RgbImage& frame) {
+    Core* core = Core::getInstance();
+    core->getMusic()->seek(positionMs);
+    core->getSceneHandler()->renderFrame();
     readFrame(frame);
-    SDL_GL_SwapBuffers();
-    GLenum glError = glGetError();
-    if (glError != 0)
-        rzWarning() << "GL error: " << glError << endl;
+    core->getSceneHandler()->present();
 }
 
 // Closing the window stops the capture.
@@ -205,7 +195,7 @@ int captureFrames(const CaptureOptions& options, FrameWriter& writer, uint64_t s
     // state, the one glibc starts a process with.
     std::srand(1);
     for (int64_t i = 0; i < count; ++i) {
-        drawFrame(options.positionMs(first + i), i == 0, frame);
+        drawFrame(options.positionMs(first + i), frame);
         if (!writer.write(first + i, frame)) {
             progress.abandon();
             const std::string error = writer.error();
@@ -245,7 +235,7 @@ int captureContactSheet(const CaptureOptions& options) {
     Progress progress(seconds);
     std::srand(1);
     for (int second = 0; second < seconds; ++second) {
-        drawFrame(static_cast<unsigned>(second * 1000) + sheetOffsetMs, second == 0, frame);
+        drawFrame(static_cast<unsigned>(second * 1000) + sheetOffsetMs, frame);
         const int column = second % sheetColumns, row = second / sheetColumns;
         sheet.paste(frame.scaled(sheetThumbWidth, thumbHeight),
                     sheetGap + column * (sheetThumbWidth + sheetGap),

@@ -2,6 +2,8 @@
 // (xwd) into PNG, compares a frame with a golden frame or with a source picture stretched over the
 // screen, and tiles frames into a strip. Exit status 0 on success or a match, 1 on a mismatch,
 // 2 on bad input or a failed write (with a message naming the file and the reason).
+#include "PngWriter.h"
+
 #include <png.h>
 #include <sys/stat.h>
 
@@ -125,39 +127,15 @@ bool readPng(const std::string& path, Image& image, std::string& why) {
     return true;
 }
 
-// Exit status 0 when the whole file is written, 2 with a message when not (a full disk shows only
-// when the last buffer is flushed). A partial regular file is removed, where a link leads, so
-// nothing that looks like a result stays; a device is never removed (png_image_write_to_file
-// would, even /dev/full).
+// Golden frames and the pictures in docs/ are committed: the same frame gives the same bytes.
+// Exit status 0 when the whole file is written, 2 with a message when not (the writer removes a
+// partial regular file, never a device).
 int writePng(const std::string& path, const Image& image) {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGB;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        std::cerr << "cannot write " << path << ": " << std::strerror(errno) << "\n";
-        return 2;
-    }
-    errno = 0;
-    const bool encoded = png_image_write_to_stdio(&png, file, 0, image.rgb.data(), 0, nullptr);
-    const bool flushed = encoded && std::fflush(file) == 0 && !std::ferror(file);
-    // The first failing write's errno, which fclose may overwrite.
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (encoded && flushed && closed)
+    std::string error;
+    if (devkit::writePng(path, image.width, image.height, 3, image.rgb.data(),
+                         devkit::PngPreset::Small, devkit::RowOrder::TopFirst, &error))
         return 0;
-    const bool failedWrite = writeError != 0 || (flushed && !closed);
-    std::cerr << "cannot write " << path << ": "
-              << (failedWrite ? std::strerror(writeError != 0 ? writeError : errno) : png.message)
-              << "\n";
-    char* written = realpath(path.c_str(), nullptr);
-    struct stat status;
-    if (written != nullptr && stat(written, &status) == 0 && S_ISREG(status.st_mode))
-        std::remove(written);
-    std::free(written);
+    std::cerr << "cannot write " << error << "\n";
     return 2;
 }
 

@@ -99,16 +99,31 @@ OggWriter& OggWriter::quality(float value) {
     return *this;
 }
 
+OggWriter& OggWriter::serial(int value) {
+    streamSerial = value;
+    return *this;
+}
+
+OggWriter& OggWriter::comment(const std::string& tag, const std::string& value) {
+    commentTag = tag;
+    commentValue = value;
+    return *this;
+}
+
 bool OggWriter::write(const std::string& path, double seconds) const {
+    return writeFrames(path, std::lround(seconds * rate));
+}
+
+bool OggWriter::writeFrames(const std::string& path, long totalFrames) const {
     Encoder encoder;
     if (vorbis_encode_init_vbr(&encoder.info, channels, rate, vbrQuality) != 0)
         return false;
-    vorbis_comment_add_tag(&encoder.comment, "ENCODER", "tirv OggWriter");
+    vorbis_comment_add_tag(&encoder.comment, commentTag.c_str(), commentValue.c_str());
     if (vorbis_analysis_init(&encoder.dsp, &encoder.info) != 0)
         return false;
     vorbis_block_init(&encoder.dsp, &encoder.block);
     encoder.dspReady = true;
-    ogg_stream_init(&encoder.stream, 1);
+    ogg_stream_init(&encoder.stream, streamSerial);
     encoder.streamReady = true;
 
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -126,8 +141,8 @@ bool OggWriter::write(const std::string& path, double seconds) const {
     while (ok && ogg_stream_flush(&encoder.stream, &page) != 0)
         ok = writePage(file, page);
 
-    const long totalFrames = std::lround(seconds * rate);
-    const long blockFrames = 4096;
+    // The encoder's output depends on how its input is handed over: one size always.
+    const long blockFrames = 1024;
     for (long done = 0; ok && done < totalFrames; done += blockFrames) {
         long frames = std::min(blockFrames, totalFrames - done);
         float** buffer = vorbis_analysis_buffer(&encoder.dsp, static_cast<int>(frames));

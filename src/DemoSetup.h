@@ -1,0 +1,23 @@
+// DemoSetup: the demo as its entry point builds it, for the entry point itself and for tools,
+// tests and benchmarks that must show exactly the demo: its engine settings (from
+// DemoDefinition.h) with the window and music a caller chooses, and its scene on the timeline.
+//
+//     EngineSetup setup = demoEngineSetup(DemoWindow::Windowed, MusicMode::Offline);
+//     setup.caption = "TIRV capture";   // never "TIRV": scripts find the demo's window by it
+//     startEngine(setup);
+//     TestScene* scene = addDemoScene();
+#pragma once
+
+#include "EngineSetup.h"
+
+class TestScene;
+
+enum class DemoWindow { FullScreen, Windowed };
+
+// The demo's caption, resolution, depth and music, windowed or full screen, live or offline.
+EngineSetup demoEngineSetup(DemoWindow window, MusicMode music);
+
+// Makes the demo's scene and adds it to Core's scene handler where the demo puts it. Needs the
+// window (the scene loads its textures at construction). The scene is never freed, and stays
+// reachable until the process ends.
+TestScene* addDemoScene();
