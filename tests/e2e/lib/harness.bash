@@ -138,7 +138,7 @@ e2e_xserver() {
     [[ "$wm" == wm ]] || return 0
     openbox >/dev/null 2>&1 &
     e2e_wm_pid=$!
-    e2e_wait_until 10 e2e_wm_announced
+    e2e_wait_until 30 e2e_wm_announced
 }
 
 # Whether a window manager has announced itself on the display (as SDL looks for one).
