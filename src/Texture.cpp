@@ -53,11 +53,14 @@ Texture::Texture(const char* path) {
     // A refused or failed picture uploads nothing: the name stays, without an image.
     if (image->getData() != nullptr) {
         upload(*image);
+#ifndef __EMSCRIPTEN__
+        // WebGL has no texture level queries; there a refusal shows as the frame's GL error.
         GLint uploadedWidth = 0;
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &uploadedWidth);
         if (uploadedWidth == 0)
             rzError() << "Texture: OpenGL refused " << path << " (" << image->getWidth() << "x"
                       << image->getHeight() << " pixels)" << endl;
+#endif
     }
     delete image;
 
