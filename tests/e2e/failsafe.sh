@@ -233,9 +233,7 @@ expect_log "$log" "capture (video) SIGINT" 'tirv-capture: interrupted by SIGINT 
 # lost_case <wm|""> <client|server>
 lost_case() {
     local wm=$1 how=$2 name="display lost (${1:-no window manager}, $2 killed)"
-    # A second try: now and then, inside the full parallel test run, a fresh server's window
-    # manager does not announce itself in time.
-    e2e_xserver 1024x768 "$wm" || { e2e_xserver_stop; e2e_xserver 1024x768 "$wm"; } ||
+    e2e_xserver 1024x768 "$wm" ||
         e2e_fail "$name: cannot start a private X server (Xvfb pid ${e2e_xvfb_pid:-none}," \
             "display ${DISPLAY:-none}, window manager pid ${e2e_wm_pid:-none})"
     e2e_start "$work/lost.log" '^TIRV$' "$tirv" || e2e_fail "$name: no TIRV window"

@@ -123,7 +123,20 @@ e2e_finish() {
 # itself. With "cookie" the server admits only clients with a cookie nobody has (it refuses the
 # programs under test). Needs $work. Stopped by e2e_xserver_stop and on exit.
 e2e_xserver() {
+    # Up to three tries: inside the full parallel test run a fresh server now and then does not
+    # come up, or its window manager does not announce itself, in time.
+    local try
+    for try in 1 2 3; do
+        e2e_xserver_once "$@" && return 0
+        echo "private X server (try $try): $e2e_xserver_step did not come up" >&2
+        e2e_xserver_stop
+    done
+    return 1
+}
+
+e2e_xserver_once() {
     local size=$1 wm=${2:-} cookie=${3:-}
+    e2e_xserver_step=Xvfb
     local auth=()
     if [[ -n "$cookie" ]]; then
         xauth -f "$work/xvfb.auth" add :0 . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" 2>/dev/null
@@ -136,6 +149,7 @@ e2e_xserver() {
     e2e_wait_until 10 test -s "$work/xvfb.display" || return 1
     export DISPLAY=":$(cat "$work/xvfb.display")"
     [[ "$wm" == wm ]] || return 0
+    e2e_xserver_step=openbox
     openbox >/dev/null 2>&1 &
     e2e_wm_pid=$!
     e2e_wait_until 30 e2e_wm_announced
