@@ -25,8 +25,6 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
-#include <dlfcn.h>
-#include <link.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -115,20 +113,6 @@ bool writeSoundtrack(const CaptureOptions& options, const std::string& path, uin
     return true;
 }
 
-// Keeps the OpenGL driver's modules mapped after SDL_Quit unloads them at exit, so that a leak
-// checker (the sanitized test build) can still name the module its one-time state belongs to.
-void keepGlDriverMapped() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            const std::string name = info->dlpi_name ? info->dlpi_name : "";
-            if (name.find("_dri.so") != std::string::npos ||
-                name.find("libGLX_mesa.so") != std::string::npos)
-                dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
-
 // The engine as the demo sets it up, but windowed at the capture size and with offline music.
 bool startEngine(const CaptureOptions& options, std::string& error) {
     EngineSetup setup = demoEngineSetup(DemoWindow::Windowed, MusicMode::Offline);
@@ -142,7 +126,6 @@ bool startEngine(const CaptureOptions& options, std::string& error) {
                 "DISPLAY";
         return false;
     }
-    keepGlDriverMapped();
     // On the timeline as the demo puts it, so that frames are drawn by the main loop's own frame.
     addDemoScene();
     return true;
