@@ -6,6 +6,7 @@
 #include "OggWriter.h"
 #include "OutputRecorder.h"
 #include "ScopedEnv.h"
+#include "ClockPolling.h"
 #include "SoundSystem.h"
 #include "TempDir.h"
 
@@ -36,18 +37,6 @@ std::string writeOgg(const TempDir& dir, const std::string& name, int rate, int 
     return path;
 }
 
-// Reads the clock every millisecond for a while; fails on any backward step.
-unsigned pollMonotonic(SoundSystem& sound, SoundStream* stream, unsigned forMs) {
-    unsigned previous = sound.getTimeMs(stream);
-    Uint32 until = SDL_GetTicks() + forMs;
-    while (SDL_GetTicks() < until) {
-        SDL_Delay(1);
-        unsigned now = sound.getTimeMs(stream);
-        EXPECT_GE(now, previous) << "clock went backwards";
-        previous = now;
-    }
-    return previous;
-}
 
 // Sign changes of one side of interleaved stereo, from frame first on.
 int zeroCrossings(const std::vector<int16_t>& samples, int side, size_t first) {

@@ -10,6 +10,7 @@
 #include "PrivateSoundServer.h"
 #include "ServerClock.h"
 #include "SinkListener.h"
+#include "ClockPolling.h"
 #include "SoundSystem.h"
 
 #include <SDL.h>
@@ -37,18 +38,6 @@ void chooseLikeADesktop() {
     unsetenv("TIRV_SOUND_OUTPUT");
 }
 
-// Reads the clock for a while, every millisecond; fails on a backward step.
-unsigned pollMonotonic(SoundSystem& sound, SoundStream* stream, unsigned forMs) {
-    unsigned previous = sound.getTimeMs(stream);
-    Uint32 until = SDL_GetTicks() + forMs;
-    while (SDL_GetTicks() < until) {
-        SDL_Delay(1);
-        unsigned now = sound.getTimeMs(stream);
-        EXPECT_GE(now, previous) << "clock went backwards";
-        previous = now;
-    }
-    return previous;
-}
 
 class ServerTest : public ::testing::Test {
 protected:
