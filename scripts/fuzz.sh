@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz/, with clang, in build-fuzz), replays every kept finding
-# (fuzz/regressions/<format>/, and for the sound targets the crashers kept in
-# ../shared/testdata/ogg-crashers/ where that folder exists), then fuzzes each target in turn for
+# (fuzz/regressions/<format>/, and for the PNG targets the public crasher images in
+# tests/data/png/testpngs/crashers/), then fuzzes each target in turn for
 # a bounded time. Four targets: png and sound mutate bytes; png_crc and sound_crc re-compute every
 # chunk's or page's checksum after each mutation, so the mutations get past the checksums.
 #   scripts/fuzz.sh --quick          20 s per target (the test run uses this)
@@ -34,13 +34,16 @@ mkdir -p "$build/seeds/sound" "$build/logs"
 [[ -n "$(ls -A "$build/seeds/sound")" ]] ||
     ASAN_OPTIONS=detect_leaks=0 "$build/make_ogg_seeds" "$build/seeds/sound"
 
-# PNG seeds: the public test images, read where they lie (the crasher set included). The
+# PNG seeds: the public test images. The crasher set is replayed, not fuzzed from: its files
+# claim chunks of up to a gigabyte and take seconds each, which would starve a short run. The
 # demo's own pictures are left out: they are large and add no format the suite lacks.
-png_seeds=(../shared/testdata/png)
+# libFuzzer reads seed folders recursively, so the seeds are gathered into a flat folder first.
+mkdir -p "$build/seeds/png"
+cp tests/data/png/pngsuite/*.png tests/data/png/testpngs/*.png "$build/seeds/png/"
+png_seeds=("$build/seeds/png")
 sound_seeds=("$build/seeds/sound")
-# Reproducers found by the checksum-aware sound fuzzer, kept where they were handed over.
-sound_kept=(../shared/testdata/ogg-crashers)
-png_kept=()
+sound_kept=()
+png_kept=(tests/data/png/testpngs/crashers)
 
 # Allocations over 2 GiB fail as they would on a smaller machine (headers can claim any size),
 # and libFuzzer flags nothing below that as out of memory.

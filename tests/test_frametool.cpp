@@ -158,12 +158,12 @@ TEST(FrameTool, DumpsThatDisagreeWithTheirSizeAreRefused) {
     }
 
     // The shipped reproducer: 116 bytes claiming a 100000-pixel line of no length.
-    const std::string reproducer = "../shared/testdata/damaged/frametool_oob.xwd";
+    const std::string reproducer = "tests/data/damaged/frametool_oob.xwd";
     for (const char* command : {"topng", "compare"}) {
         SCOPED_TRACE(command);
         const std::string second = std::string(command) == "topng"
                                        ? dir.path("out.png")
-                                       : "../shared/testdata/png/pngsuite/basn2c08.png";
+                                       : "tests/data/png/pngsuite/basn2c08.png";
         const ToolRun run = runTool(std::string(command) + " " + reproducer + " " + second);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.errors,
@@ -173,7 +173,7 @@ TEST(FrameTool, DumpsThatDisagreeWithTheirSizeAreRefused) {
 
 // A PNG header claiming a picture far beyond any screen is refused before its buffer exists.
 TEST(FrameTool, OversizedPngIsRefused) {
-    const std::string claim = "../shared/testdata/damaged/claim16384_rgb8_267B.png";
+    const std::string claim = "tests/data/damaged/claim16384_rgb8_267B.png";
     const ToolRun run = runTool("compare " + claim + " " + claim);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.errors, "cannot read " + claim + ": picture size 16384x16384 out of range\n");

@@ -1,5 +1,5 @@
 // Music files from outside that lie in their headers or their page layout, by path from
-// ../shared/testdata (the damaged files and the fuzzer's reproducers) and made here by patching
+// tests/data/damaged (see tests/data/README.md) and made here by patching
 // a good file: absurd rates are refused before any arithmetic, files whose headers or pages would
 // take libvorbis or libogg down are refused at open, chained links of different rates and channel
 // counts play at their own rate and are timed right in every link, and a music shorter than the
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string damaged = "../shared/testdata/damaged/";
+const std::string damaged = "tests/data/damaged/";
 const int outputRate = 44100;
 const int blockFrames = 1024;
 
@@ -122,7 +122,7 @@ class RefusedMusic : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(RefusedMusic, FailsToLoadWithItsReasonAndThenDoesNothing) {
     std::string path = damaged + GetParam().file;
-    ASSERT_TRUE(fs::exists(path)) << path << " (../shared beside the repository)";
+    ASSERT_TRUE(fs::exists(path)) << path ;
     LogCapture log;
     Music music(path.c_str());
     std::vector<std::string> lines = log.lines();

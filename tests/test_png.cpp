@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string pngRoot = "../shared/testdata/png/";
+const std::string pngRoot = "tests/data/png/";
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -580,7 +580,7 @@ TEST(PNGImage, PicturesBeyondTheLimitsAreRefusedFromTheirHeader) {
     pixel.samples = {1, 2, 3, 4};
     pngfiles::write(dir.path("pixel.png"), pixel);
     const std::string onePixel = readFile(dir.path("pixel.png"));
-    const std::string claim16384 = "../shared/testdata/damaged/claim16384_rgb8_267B.png";
+    const std::string claim16384 = "tests/data/damaged/claim16384_rgb8_267B.png";
     const std::string truncated = "damaged or truncated image data";
 
     struct Case {

@@ -188,7 +188,7 @@ TEST(Texture, ConstructionLeavesNoTextureBoundAndModulateSet) {
     glBindTexture(GL_TEXTURE_2D, other);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
 
-    Texture texture("../shared/testdata/png/pngsuite/basn2c08.png");
+    Texture texture("tests/data/png/pngsuite/basn2c08.png");
     GLint bound = -1;
     GLint envMode = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
@@ -210,7 +210,7 @@ TEST(Texture, ConstructionLeavesNoTextureBoundAndModulateSet) {
 
 TEST(Texture, EachConstructionDecodesAgainAndGetsItsOwnName) {
     testengine::start();
-    const std::string path = "../shared/testdata/png/pngsuite/basn3p08.png";
+    const std::string path = "tests/data/png/pngsuite/basn3p08.png";
     LogCapture firstLog;
     auto first = std::make_unique<Texture>(path.c_str());
     const std::vector<std::string> firstLines = firstLog.lines();
@@ -280,8 +280,8 @@ TEST(Texture, RefusedOrFailedPicturesUploadNothingAndSayWhy) {
     };
     const std::string fits = strip("fits.png", uint32_t(largest));
     const std::string tooWide = strip("too-wide.png", uint32_t(largest) + 1);
-    const std::string claim16384 = "../shared/testdata/damaged/claim16384_rgb8_267B.png";
-    const std::string cutShort = "../shared/testdata/png/testpngs/crashers/huge_IDAT.png";
+    const std::string claim16384 = "tests/data/damaged/claim16384_rgb8_267B.png";
+    const std::string cutShort = "tests/data/png/testpngs/crashers/huge_IDAT.png";
     const std::string side = std::to_string(largest);
 
     struct Case {

@@ -113,7 +113,7 @@ expect_line music-headers-cut "Failed to load $music"
 # header with one line (by the 256 MiB bound, or by the largest texture on a context below 16384),
 # nothing is uploaded, and the run stays small (it held 1.15 GB when the claimed size was
 # allocated and uploaded). The peak is printed, not judged.
-oversized() { cp "$PWD/../shared/testdata/damaged/claim16384_rgb8_267B.png" "$1"; }
+oversized() { cp "$PWD/tests/data/damaged/claim16384_rgb8_267B.png" "$1"; }
 run_demo one-oversized oversized "${pictures[0]}"
 refused=$(grep -c "^PNG: Refused ${pictures[0]}: 16384x16384 pixels" "$log")
 ((refused == 1)) || e2e_fail "one-oversized: refusal logged $refused times, expected once"

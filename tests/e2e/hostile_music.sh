@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real tirv with a hostile music file in place of its own: each run starts from a scratch
 # directory whose data/ links every asset of the repository's data/ except the music, which is
-# one of the damaged files in ../shared/testdata/damaged. Files that would take libvorbis or
+# one of the damaged files in tests/data/damaged. Files that would take libvorbis or
 # libogg down are refused at start-up ("Refusing ...: it ...", then "Failed to load ..."), the
 # chained file plays with its true length, the one-second file hands the clock over to a silent
 # one at its end (logged once). In every run the demo keeps handling keys and Escape ends it with
@@ -11,11 +11,11 @@ set -u
 source "$(dirname "$0")/lib/harness.bash"
 tirv="$(e2e_absolute "$1")/tirv"
 data="$PWD/data"
-damaged="$PWD/../shared/testdata/damaged"
+damaged="$PWD/tests/data/damaged"
 music=data/ogg.ogg.ogg.ogg
 e2e_workdir
 
-[[ -d "$damaged" ]] || e2e_abort "no $damaged (../shared must lie beside the repository)"
+[[ -d "$damaged" ]] || e2e_abort "no $damaged"
 
 both_keys_handled() { [[ $(grep -cE '^(Forwarded|Rewinded) to: ' "$log") -ge 2 ]]; }
 
