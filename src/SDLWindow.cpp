@@ -60,6 +60,7 @@ SDLWindow::SDLWindow(const char* title, int width, int height, int bpp, bool ful
     SDL_WM_SetCaption(title, "");
     SDL_ShowCursor(SDL_DISABLE);
     SDL_EnableKeyRepeat(300, 40);
+    queueOnlyKeyPressesAndQuit();
     if (screen != nullptr) {
         XConnection::watch();
         XConnection::fitFullScreen();
@@ -72,6 +73,13 @@ SDLWindow::~SDLWindow() {
     keepGlDriverMapped();
 #endif
     SDL_Quit();
+}
+
+void SDLWindow::queueOnlyKeyPressesAndQuit() {
+    for (int type = SDL_ACTIVEEVENT; type < SDL_USEREVENT; ++type) {
+        if (type != SDL_KEYDOWN && type != SDL_QUIT)
+            SDL_EventState(static_cast<Uint8>(type), SDL_IGNORE);
+    }
 }
 
 Uint32 SDLWindow::videoFlags(bool fullscreen) {

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Abuse of the controls: the real demo gets some 2600 presses of every key it handles (Space, F,
-# the arrows, Page Up, Page Down) in a fixed pseudo-random order, at key-repeat speed:
+# Abuse of the controls: the real demo gets some 2700 presses of every key it handles (Space, F,
+# the arrows, Page Up, Page Down) in a fixed pseudo-random order, at a keyboard's fastest
+# auto-repeat (30 a second, now and then 25):
 # seeks below zero and far forward, pause toggled between seeks, full screen toggled over and over.
 # The draw leans backwards and a model of the music position vetoes forward steps that would near
 # the end of the timeline (32 s), so the demo keeps running until the test ends it.
-# First run: Escape ends it with status 0. Second run: a last burst of Page Up carries the music
-# past 32 s and the demo ends itself with status 1.
+# First run: then the demo is stopped (SIGSTOP) while 100 more arrow presses come, as in a frame
+# that takes seconds; resumed, it handles every one; Escape ends it with status 0. Second run: a
+# last burst of Page Up carries the music past 32 s and the demo ends itself with status 1.
 # Throughout: no crash, the window stays there, every seek key is handled (one "Forwarded to" or
 # "Rewinded to" line each, never below 0) and every Space pauses or resumes the music.
 set -u
@@ -48,7 +50,7 @@ start_demo() {
     e2e_start "$1" '^TIRV$' "$demo" || e2e_abort "no TIRV window appeared"
 }
 
-# Sends $1 keys in batches; each batch at key-repeat speed (10 ms apart, now and then 40 ms).
+# Sends $1 keys in batches; each batch at key-repeat speed (33 ms apart, now and then 40 ms).
 # Between batches the demo must still run and its window still be found.
 sent_seeks=0
 sent_spaces=0
@@ -65,7 +67,7 @@ send_keys() {
             *) sent_seeks=$((sent_seeks + 1)) ;;
             esac
         done
-        local delay=10
+        local delay=33
         ((RANDOM % 10 == 0)) && delay=40
         e2e_key "$delay" "${chunk[@]}"
         model_ms=$((model_ms + ${#chunk[@]} * delay))
@@ -104,12 +106,19 @@ model_ms=0
 start_demo "$work/run1.log"
 sleep 0.5
 send_keys 2200
+# A stall: the queue must hold 100 presses (and nothing else) until the demo reads it again.
+kill -STOP "$pid"
+stalled=()
+for _ in $(seq 50); do stalled+=(Right Left); done
+e2e_key 33 "${stalled[@]}"
+kill -CONT "$pid"
+sent_seeks=$((sent_seeks + ${#stalled[@]}))
 e2e_keydown Escape
 e2e_wait_exit 10
 [[ "$status" == 0 ]] || e2e_fail "run 1: exit status $status after Escape, expected 0"
 grep -qxF 'Escape pressed. Exiting...' "$work/run1.log" || e2e_fail "run 1: Escape was not handled"
 check_log "$work/run1.log" "run 1"
-echo "run 1 (${SECONDS} s): 2200 keys ($sent_seeks seeks, $sent_spaces pauses), then Escape; exit status $status"
+echo "run 1 (${SECONDS} s): 2200 keys, 100 more during a stall ($sent_seeks seeks, $sent_spaces pauses), then Escape; exit status $status"
 
 # Run 2: a shorter abuse, then Page Up until the timeline ends by itself.
 sent_seeks=0
