@@ -1,6 +1,7 @@
 // The browser side of the engine's web build (linked with --js-library): waiting for the
 // display's frame, the Web Audio schedule behind the music clock, full screen without pointer
-// lock and stopping the sound at the end. Called only from src/web/.
+// lock and stopping the sound at the end. Called only from src/web/, but for SDL_EventState,
+// which Emscripten's SDL lacks.
 mergeInto(LibraryManager.library, {
   // Yields to the browser until its next animation frame: the frame just drawn is shown, events
   // are delivered, and the engine's loop goes on inside the next frame. The end of the program
@@ -56,6 +57,12 @@ mergeInto(LibraryManager.library, {
   tirv_web_audio_stop: function() {
     if (typeof SDL != 'undefined' && SDL.audioContext && SDL.audioContext.state == 'running')
       SDL.audioContext.suspend();
+  },
+
+  // The desktop window keeps unread event types out of SDL 1.2's fixed-size queue; the
+  // browser's queue has no fixed size, so every type stays as it is.
+  SDL_EventState: function(type, state) {
+    return 1; // SDL_ENABLE
   },
 
   // Full screen for the page's own stage element (canvas and its frame), without pointer lock.
