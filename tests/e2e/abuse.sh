@@ -16,6 +16,7 @@ source "$(dirname "$0")/lib/harness.bash"
 build=$(e2e_absolute "$1")
 demo="$build/tirv"
 e2e_workdir
+e2e_own_display
 
 # Keys with their weights and the music step each makes (ms).
 keys=(Left Down Next Right Up Prior space f)
@@ -29,15 +30,25 @@ total_weight=0
 for w in "${weights[@]}"; do total_weight=$((total_weight + w)); done
 
 # Draws one key into $drawn, updating the model position $model_ms (the demo plays on meanwhile).
+# Never the key drawn last: a person taps one key at most 10-15 times a second (holding it
+# repeats through SDL's own key repeat), and two taps of one key that the X server stamps within
+# 2 ms of each other (as a busy server does with queued input) read to SDL as auto-repeat.
+drawn=
 draw_key() {
-    local pick=$((RANDOM % total_weight)) i=0
-    while ((pick >= weights[i])); do
-        pick=$((pick - weights[i]))
-        i=$((i + 1))
+    local pick i
+    while :; do
+        pick=$((RANDOM % total_weight))
+        i=0
+        while ((pick >= weights[i])); do
+            pick=$((pick - weights[i]))
+            i=$((i + 1))
+        done
+        [[ ${keys[i]} != "$drawn" ]] && break
     done
     local step=${steps[i]}
     if ((step > 0 && model_ms + step > ceiling_ms)); then
-        i=2 # Page Down instead
+        i=2 # Page Down instead, or Down after a Page Down
+        [[ $drawn == Next ]] && i=1
         step=${steps[i]}
     fi
     model_ms=$((model_ms + step))
@@ -129,11 +140,11 @@ sleep 0.5
 send_keys 400
 check_log "$work/run2.log" "run 2"
 burst=0
-for _ in $(seq 8); do
+for _ in $(seq 16); do
     kill -0 "$pid" 2>/dev/null || break
-    e2e_key 10 Prior Prior 2>/dev/null
-    burst=$((burst + 2))
-    sleep 0.2
+    e2e_key 0 Prior 2>/dev/null
+    burst=$((burst + 1))
+    sleep 0.1
 done
 e2e_wait_exit 10
 [[ "$status" == 1 ]] || e2e_fail "run 2: exit status $status after the Page Up burst, expected 1"

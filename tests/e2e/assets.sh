@@ -12,6 +12,7 @@ build=$(e2e_absolute "$1")
 demo="$build/tirv"
 data="$PWD/data"
 e2e_workdir
+e2e_own_display
 music=data/ogg.ogg.ogg.ogg
 
 # Damages: a file is removed, cut short, or replaced by bytes of no format it knows (its own

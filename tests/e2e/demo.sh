@@ -6,6 +6,7 @@ set -u
 source "$(dirname "$0")/lib/harness.bash"
 tirv="$(e2e_absolute "$1")/tirv"
 e2e_workdir
+e2e_own_display
 
 # Starts the demo with its log in $work/$1.log; extra arguments go to tirv (it must ignore them).
 start_demo() {

@@ -7,6 +7,7 @@ set -u
 source "$(dirname "$0")/lib/harness.bash"
 build=$(e2e_absolute "$1")
 e2e_workdir
+e2e_own_display
 
 e2e_start "$work/example.log" '^TIRV example$' "$build/tirv-example" ||
     e2e_abort "no TIRV example window appeared"

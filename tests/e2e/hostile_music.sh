@@ -14,6 +14,7 @@ data="$PWD/data"
 damaged="$PWD/tests/data/damaged"
 music=data/ogg.ogg.ogg.ogg
 e2e_workdir
+e2e_own_display
 
 [[ -d "$damaged" ]] || e2e_abort "no $damaged"
 

@@ -11,6 +11,7 @@ source "$(dirname "$0")/lib/harness.bash"
 build=$(e2e_absolute "$1")
 demo="$build/tirv"
 e2e_workdir
+e2e_own_display
 report="$build/memcheck.log"
 
 if ! command -v valgrind >/dev/null; then

@@ -14,6 +14,7 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0}
 e2e_workdir
+e2e_own_display
 # A sanitized start-up takes several times longer.
 e2e_window_timeout=60
 

@@ -10,6 +10,7 @@ source "$(dirname "$0")/lib/harness.bash"
 build=$(e2e_absolute "$1")
 showcase="$build/tirv-showcase"
 e2e_workdir
+e2e_own_display
 ln -s "$PWD/data" "$work/data"
 
 cd "$work"

@@ -118,6 +118,17 @@ e2e_finish() {
     exit 0
 }
 
+# e2e_own_display: a private 1024x768 X server without a window manager for the rest of the
+# script. The unit tests that run beside the end-to-end scripts open windows on the shared
+# display; one of them taking the keyboard focus from the window under test turns xdotool's
+# presses into synthetic events with equal time stamps, which SDL's X11 backend merges as
+# auto-repeat (and the SDL 1.2 layer drops repeats): presses were lost that no person makes.
+e2e_own_display() {
+    e2e_xserver 1024x768 && return 0
+    e2e_fail "no private X server: $e2e_xserver_step did not come up"
+    exit 1
+}
+
 # e2e_xserver <WxH> [wm] [cookie]: starts a private Xvfb of that screen size on a free display
 # and points DISPLAY at it; with "wm" also starts openbox on it and waits for it to announce
 # itself. With "cookie" the server admits only clients with a cookie nobody has (it refuses the
