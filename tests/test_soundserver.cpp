@@ -38,7 +38,6 @@ void chooseLikeADesktop() {
     unsetenv("TIRV_SOUND_OUTPUT");
 }
 
-
 class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -158,6 +157,20 @@ TEST(ServerClock, SeekShowsTheTargetAtOnceAndHoldsItUntilItsFirstBlockIsHeard) {
     // Backwards is shown at once too.
     clock.seek(10.0);
     EXPECT_EQ(clock.read(151 * ms), 10.0);
+}
+
+TEST(ServerClock, SeekWhileStarvedShowsTheTargetUntilItsFirstBlockIsHeard) {
+    ServerClock clock(44100);
+    clock.restart(0.0);
+    writeMusic(clock, 0.0, 0.1);
+    clock.snapshot(0, 0, true, 0);
+    EXPECT_NEAR(clock.read(300 * ms), 100.0, 1e-6) << "all that was written is heard";
+    clock.seek(30.0);
+    EXPECT_EQ(clock.read(301 * ms), 30.0);
+    writeMusic(clock, 30.0, 0.5);
+    clock.snapshot(400 * ms, 100 * ms, true, 400 * ms);
+    EXPECT_EQ(clock.read(400 * ms), 30.0);
+    EXPECT_NEAR(clock.read(450 * ms), 80.0, 1e-6);
 }
 
 TEST(ServerClock, FrozenExactlyWhileFrozenAndSilenceStandsAtItsPosition) {
@@ -283,6 +296,60 @@ TEST_F(ServerTest, EndOfStreamStopsTheClockAtTheLength) {
 }
 
 // ---- Servers that fail ---------------------------------------------------------------------
+
+// A server that stalls (stopped, as in a laptop's suspend) has heard all that was written when a
+// seek comes: the seek must show at once, stay through the stall, and the clock must run on from
+// it once the server resumes, also through a pause taken in the stall.
+struct StalledSeekCase {
+    const char* name;
+    bool pauseInTheStall;
+};
+
+class StalledSeek : public ServerTest, public ::testing::WithParamInterface<StalledSeekCase> {};
+
+TEST_P(StalledSeek, ShowsAtOnceAndRunsOnFromItOnceTheServerResumes) {
+    openAndPlay(8.0);
+    unsigned before = pollMonotonic(sound, stream, 1500);
+    ASSERT_GT(before, 1000u);
+    server.stall();
+    SDL_Delay(300); // everything written has been heard by now, as far as the clock can tell
+    const unsigned target = 200;
+    sound.setTimeMs(stream, target);
+    EXPECT_EQ(sound.getTimeMs(stream), target) << "from " << before;
+    SDL_Delay(300);
+    EXPECT_EQ(sound.getTimeMs(stream), target) << "nothing is heard in a stall";
+    if (GetParam().pauseInTheStall) {
+        sound.setPaused(channel, true);
+        EXPECT_EQ(sound.getTimeMs(stream), target);
+    }
+    server.resume();
+    if (GetParam().pauseInTheStall) {
+        SDL_Delay(200);
+        EXPECT_EQ(sound.getTimeMs(stream), target) << "paused";
+        sound.setPaused(channel, false);
+    }
+    Uint32 resumed = SDL_GetTicks();
+    unsigned after = pollMonotonic(sound, stream, 700);
+    Uint32 elapsed = SDL_GetTicks() - resumed;
+    EXPECT_GT(after, target + 300) << "the clock does not run on from the seek";
+    EXPECT_LE(after, target + elapsed + 5);
+    // A pause keeps what is shown, and playing on goes on from there.
+    sound.setPaused(channel, true);
+    unsigned frozen = sound.getTimeMs(stream);
+    EXPECT_GE(frozen, after);
+    EXPECT_LE(frozen, after + 20);
+    SDL_Delay(100);
+    EXPECT_EQ(sound.getTimeMs(stream), frozen);
+    sound.setPaused(channel, false);
+    unsigned later = pollMonotonic(sound, stream, 500);
+    EXPECT_GT(later, frozen + 200);
+    EXPECT_LT(later, frozen + 505);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, StalledSeek,
+                         ::testing::Values(StalledSeekCase{"PlayingOn", false},
+                                           StalledSeekCase{"PausedInTheStall", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ServerTest, ServerKilledMidPlayTheMusicGoesOnSilentlyOnTheSameClock) {
     openAndPlay(5.0);

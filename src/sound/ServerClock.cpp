@@ -95,7 +95,10 @@ double ServerClock::read(int64_t nowUs) {
     if (!haveLine)
         return lastReading;
     double frame = heardFrames(nowUs);
-    double ms = frame < static_cast<double>(holdUntilFrame) ? holdMs : positionOf(frame);
+    // Up to and including the frame where a seek's first block starts: a starved or stalled
+    // server has heard all that was written when the seek comes, and that is no reason to show
+    // the old position again.
+    double ms = frame <= static_cast<double>(holdUntilFrame) ? holdMs : positionOf(frame);
     lastReading = std::max(lastReading, ms);
     return lastReading;
 }
