@@ -437,60 +437,135 @@ INSTANTIATE_TEST_SUITE_P(Servers, NoServer,
 
 // ---- Sync: what the layer reports against what is heard -------------------------------------
 
-TEST(ServerSync, ClicksAreHeardWhenTheLayerSaysTheyPlay) {
-    const double seconds = 5.0;
-    pngfiles::TempDir dir;
-    std::string path = dir.path("clicks.ogg");
-    ASSERT_TRUE(clicktrack::write(path, seconds));
-    // Where each click sits in the stream, as the layer itself decodes it.
-    std::vector<long> clickFrames = clicktrack::decodedClicks(path, seconds);
-    ASSERT_EQ(clickFrames.size(), SinkListener::clickTrack(seconds).size());
+namespace {
 
-    PrivateSoundServer server;
-    ASSERT_TRUE(server.start()) << server.failure();
-    SinkListener listener;
-    ASSERT_TRUE(listener.start()) << listener.failure();
-    chooseLikeADesktop();
-    SoundSystem sound;
-    ASSERT_TRUE(sound.init(44100));
-    ASSERT_TRUE(isServerOutput(sound.getDriverName(0)));
-    SoundStream* clicks = sound.openStream(path.c_str());
-    ASSERT_NE(clicks, nullptr);
+// A click track played on the server output of a private server, its position read every
+// half millisecond, and the clicks heard on the sink: reported minus heard for each.
+class ClickRun {
+public:
     struct Reading {
         int64_t atUs;
         unsigned ms;
     };
-    std::vector<Reading> readings;
-    int64_t playedFromUs = SinkListener::nowUs();
-    sound.play(clicks);
-    int64_t until = SinkListener::nowUs() + 4500 * 1000;
-    while (SinkListener::nowUs() < until) {
-        unsigned ms = sound.getTimeMs(clicks);
-        readings.push_back({SinkListener::nowUs(), ms});
-        usleep(500);
-    }
-    sound.closeStream(clicks);
-    sound.close();
-    listener.stop();
 
-    std::vector<double> errors;
-    for (const SinkListener::Click& click : listener.leftClicks(clickFrames, playedFromUs)) {
-        if (click.index < 0 || click.index >= static_cast<long>(clickFrames.size()))
-            continue;
-        auto at = std::lower_bound(readings.begin(), readings.end(), click.heardUs,
-                                   [](const Reading& r, int64_t us) { return r.atUs < us; });
-        if (at == readings.begin() || at == readings.end())
-            continue;
-        // The reading at that moment, between the two taken around it.
-        double span = double(at->atUs - (at - 1)->atUs);
-        double fraction = span > 0 ? double(click.heardUs - (at - 1)->atUs) / span : 0.0;
-        double reported = (at - 1)->ms + fraction * (double(at->ms) - double((at - 1)->ms));
-        errors.push_back(reported - clickFrames[static_cast<size_t>(click.index)] * 1000.0 / 44100);
+    void start(double seconds) {
+        std::string path = dir.path("clicks.ogg");
+        ASSERT_TRUE(clicktrack::write(path, seconds));
+        // Where each click sits in the stream, as the layer itself decodes it.
+        clickFrames = clicktrack::decodedClicks(path, seconds);
+        ASSERT_EQ(clickFrames.size(), SinkListener::clickTrack(seconds).size());
+        ASSERT_TRUE(server.start()) << server.failure();
+        ASSERT_TRUE(listener.start()) << listener.failure();
+        chooseLikeADesktop();
+        ASSERT_TRUE(sound.init(44100));
+        ASSERT_TRUE(isServerOutput(sound.getDriverName(0)));
+        clicks = sound.openStream(path.c_str());
+        ASSERT_NE(clicks, nullptr);
+        playedFromUs = SinkListener::nowUs();
+        sound.play(clicks);
     }
+    void readFor(int64_t us) {
+        int64_t until = SinkListener::nowUs() + us;
+        while (SinkListener::nowUs() < until) {
+            unsigned ms = sound.getTimeMs(clicks);
+            readings.push_back({SinkListener::nowUs(), ms});
+            usleep(500);
+        }
+    }
+    void finish() {
+        sound.closeStream(clicks);
+        sound.close();
+        listener.stop();
+    }
+    // Reported minus heard for each click heard at or after sinceUs.
+    std::vector<double> errorsSince(int64_t sinceUs) const {
+        std::vector<double> errors;
+        for (const SinkListener::Click& click : listener.leftClicks(clickFrames, playedFromUs)) {
+            if (click.index < 0 || click.index >= static_cast<long>(clickFrames.size()) ||
+                click.heardUs < sinceUs)
+                continue;
+            auto at = std::lower_bound(readings.begin(), readings.end(), click.heardUs,
+                                       [](const Reading& r, int64_t us) { return r.atUs < us; });
+            if (at == readings.begin() || at == readings.end())
+                continue;
+            // The reading at that moment, between the two taken around it.
+            double span = double(at->atUs - (at - 1)->atUs);
+            double fraction = span > 0 ? double(click.heardUs - (at - 1)->atUs) / span : 0.0;
+            double reported = (at - 1)->ms + fraction * (double(at->ms) - double((at - 1)->ms));
+            errors.push_back(reported -
+                             clickFrames[static_cast<size_t>(click.index)] * 1000.0 / 44100);
+        }
+        std::sort(errors.begin(), errors.end());
+        return errors;
+    }
+    // How far each reading since sinceUs moved beyond the time that passed since the one before
+    // (write-sized steps when the clock shows what was written instead of what is heard), sorted.
+    std::vector<double> stepsBeyondTimeSince(int64_t sinceUs) const {
+        std::vector<double> steps;
+        for (size_t i = 1; i < readings.size(); ++i) {
+            if (readings[i - 1].atUs < sinceUs)
+                continue;
+            double passedMs = (readings[i].atUs - readings[i - 1].atUs) / 1000.0;
+            steps.push_back(double(readings[i].ms) - double(readings[i - 1].ms) - passedMs);
+        }
+        std::sort(steps.begin(), steps.end());
+        return steps;
+    }
+
+    PrivateSoundServer server;
+
+private:
+    pngfiles::TempDir dir;
+    std::vector<long> clickFrames;
+    SinkListener listener;
+    SoundSystem sound;
+    SoundStream* clicks = nullptr;
+    int64_t playedFromUs = 0;
+    std::vector<Reading> readings;
+};
+
+std::string describe(const std::vector<double>& sorted) {
+    return "median over " + std::to_string(sorted.size()) + " clicks " +
+           std::to_string(sorted[sorted.size() / 2]) + " (first " + std::to_string(sorted.front()) +
+           ", last " + std::to_string(sorted.back()) + ")";
+}
+
+} // namespace
+
+TEST(ServerSync, ClicksAreHeardWhenTheLayerSaysTheyPlay) {
+    ClickRun run;
+    ASSERT_NO_FATAL_FAILURE(run.start(5.0));
+    run.readFor(4500 * 1000);
+    run.finish();
+    std::vector<double> errors = run.errorsSince(0);
     ASSERT_GE(errors.size(), 10u) << "too few clicks heard";
-    std::sort(errors.begin(), errors.end());
-    double median = errors[errors.size() / 2];
-    EXPECT_LE(std::abs(median), 5.0)
-        << "reported minus heard, median over " << errors.size() << " clicks (first "
-        << errors.front() << ", last " << errors.back() << ")";
+    EXPECT_LE(std::abs(errors[errors.size() / 2]), 5.0)
+        << "reported minus heard, " << describe(errors);
+}
+
+// A stall longer than the server's patience with unanswered requests (a laptop's suspend): once
+// the server plays again the clock must follow what is heard again, not what was written.
+TEST(ServerSync, AfterALongStallTheClockFollowsWhatIsHeardAgain) {
+    const int stallSeconds = 31;
+    ClickRun run;
+    ASSERT_NO_FATAL_FAILURE(run.start(6.0));
+    run.readFor(1000 * 1000);
+    run.server.stall();
+    for (int second = 0; second < stallSeconds; ++second)
+        run.readFor(1000 * 1000);
+    run.server.resume();
+    int64_t resumedUs = SinkListener::nowUs();
+    run.readFor(4000 * 1000);
+    run.finish();
+    // Settled after the resume: the first snapshot has come and the line has converged.
+    int64_t settledUs = resumedUs + 500 * 1000;
+    std::vector<double> errors = run.errorsSince(settledUs);
+    ASSERT_GE(errors.size(), 10u) << "too few clicks heard after the stall";
+    EXPECT_LE(std::abs(errors[errors.size() / 2]), 5.0)
+        << "reported minus heard after the stall, " << describe(errors);
+    std::vector<double> steps = run.stepsBeyondTimeSince(settledUs);
+    ASSERT_GE(steps.size(), 1000u);
+    EXPECT_LE(steps[steps.size() * 99 / 100], 5.0)
+        << "the clock moves in write-sized steps (99th percentile of a reading's step beyond the "
+           "time passed, in ms)";
 }

@@ -15,8 +15,6 @@ const pa_usec_t timingPeriodUs = 10 * 1000;
 // Snapshots are asked for with each refill, in step with the server's own cycle; the timer asks
 // only when refills are further apart than this.
 const int64_t timerTimingUs = 40 * 1000;
-// A timing request unanswered this long is given up, so a stalled server cannot stop the updates.
-const int64_t timingGiveUpUs = 500 * 1000;
 // The server buffer asked for (PULSE_LATENCY_MSEC overrides it): deep enough for a busy machine,
 // short enough that a seek is heard soon. The clock does not depend on it.
 const pa_usec_t targetLatencyUs = 50 * 1000;
@@ -231,12 +229,12 @@ void PulseOutput::fill(pa_stream* target, size_t bytes) {
 void PulseOutput::requestTiming() {
     if (stream == nullptr || corked || pa_stream_get_state(stream) != PA_STREAM_READY)
         return;
-    if (timingOp != nullptr) {
-        if (nowUs() - timingAskedUs < timingGiveUpUs)
-            return;
-        pa_operation_cancel(timingOp);
-        pa_operation_unref(timingOp);
-    }
+    // One request at a time, and never given up: a stalled server answers it once it runs again
+    // (libpulse itself ends it after 30 s), while a cancelled one would keep its place in
+    // libpulse's table of requests on their way for good; 32 of them and no request is possible
+    // for the rest of the stream.
+    if (timingOp != nullptr)
+        return;
     timingOp = pa_stream_update_timing_info(stream, onTiming, this);
     timingAskedUs = nowUs();
 }
