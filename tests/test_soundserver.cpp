@@ -435,6 +435,69 @@ INSTANTIATE_TEST_SUITE_P(Servers, NoServer,
                                            DeadServer{"NeverAnswering", 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- A music file that claims more than it holds ------------------------------------------
+
+namespace {
+
+struct ClaimingOutput {
+    const char* name;
+    const char* chosen;    // TIRV_SOUND_OUTPUT
+    const char* sdlDriver; // SDL_AUDIODRIVER, or null
+    bool server;           // a private server runs
+};
+
+class ShortOfItsClaim : public ::testing::TestWithParam<ClaimingOutput> {};
+
+} // namespace
+
+// Six seconds of audio whose last page claims 46 s: on every output it plays what it holds, says
+// so once, and its clock runs on in silence at real time (the demo reaches its own end).
+TEST_P(ShortOfItsClaim, PlaysWhatItHoldsThenTheClockRunsOnInSilence) {
+    PrivateSoundServer server;
+    if (GetParam().server) {
+        ASSERT_TRUE(server.start()) << server.failure();
+    }
+    chooseLikeADesktop();
+    setenv("TIRV_SOUND_OUTPUT", GetParam().chosen, 1);
+    if (GetParam().sdlDriver != nullptr)
+        setenv("SDL_AUDIODRIVER", GetParam().sdlDriver, 1);
+    LogCapture log;
+    SoundSystem sound;
+    ASSERT_TRUE(sound.init(44100));
+    SoundStream* music = sound.openStream("tests/data/sound-faults/claims_46s_holds_6s.ogg");
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(sound.getLengthMs(music), 46000);
+    sound.setTimeMs(music, 4500);
+    sound.play(music);
+    Uint32 started = SDL_GetTicks();
+    unsigned previous = sound.getTimeMs(music);
+    unsigned last = previous;
+    long mostAhead = 0; // of real time since the start, in ms
+    while (SDL_GetTicks() - started < 3000) {
+        SDL_Delay(1);
+        last = sound.getTimeMs(music);
+        EXPECT_GE(last, previous) << "clock went backwards";
+        mostAhead = std::max(mostAhead, long(last) - 4500 - long(SDL_GetTicks() - started));
+        previous = last;
+    }
+    EXPECT_LE(mostAhead, 5) << "the clock ran ahead of real time";
+    EXPECT_GT(last, 6500u) << "the clock stopped where the audio ends";
+    sound.closeStream(music);
+    sound.close();
+    int lines = 0;
+    for (const std::string& line : log.lines())
+        lines += line.rfind("Music stopped at ", 0) == 0;
+    EXPECT_EQ(lines, 1) << log.text();
+    EXPECT_TRUE(log.contains(" ms of 46000: the rest of the stream cannot be decoded"))
+        << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, ShortOfItsClaim,
+                         ::testing::Values(ClaimingOutput{"Server", "server", nullptr, true},
+                                           ClaimingOutput{"Silent", "silent", nullptr, false},
+                                           ClaimingOutput{"SdlDummy", "sdl", "dummy", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Sync: what the layer reports against what is heard -------------------------------------
 
 namespace {

@@ -220,6 +220,7 @@ unsigned SoundSystem::getTimeMs(SoundStream* stream) {
         return offlineMs;
     catchUp();
     AudioLock lock(*this);
+    stream->reportDamage();
     double ms = 0.0;
     // An output that knows the audible position to a fraction of a millisecond gives the nearest
     // whole one; the stream's own clock runs on whole-millisecond ticks and is rounded down.
