@@ -400,7 +400,10 @@ private:
 
 struct DeadServer {
     const char* name;
-    int kind; // 0 no socket at all, 1 refusing, 2 never answering
+    int kind;             // 0 no socket at all, 1 refusing, 2 never answering
+    bool desktop;         // the layer left to choose, no SDL driver named (else "server", dummy)
+    const char* expected; // the output then in use
+    const char* logged;   // the one line said
 };
 
 class NoServer : public ::testing::TestWithParam<DeadServer> {};
@@ -416,24 +419,33 @@ TEST_P(NoServer, FallsBackToTheNextOutputWithoutHanging) {
     chooseLikeADesktop();
     setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
     setenv("PULSE_RUNTIME_PATH", dir.path("runtime").c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("TIRV_SOUND_OUTPUT", "server", 1);
+    if (!GetParam().desktop) {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("TIRV_SOUND_OUTPUT", "server", 1);
+    }
     LogCapture log;
     SoundSystem sound;
     Uint32 started = SDL_GetTicks();
     ASSERT_TRUE(sound.init(44100));
-    // Bounded by the connection timeout (1.5 s); generous here for a loaded machine.
+    // Bounded by the connection timeout (1.5 s); generous here for a loaded machine. (A mute
+    // server once held SDL audio, the fallback, for about a minute.)
     EXPECT_LT(SDL_GetTicks() - started, 6000u);
-    EXPECT_STREQ(sound.getDriverName(0), "dummy");
-    EXPECT_TRUE(log.contains("No sound server (")) << log.text();
+    EXPECT_STREQ(sound.getDriverName(0), GetParam().expected);
+    EXPECT_TRUE(log.contains(GetParam().logged)) << log.text();
     EXPECT_EQ(log.lines().size(), 1u) << log.text();
     sound.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, NoServer,
-                         ::testing::Values(DeadServer{"Missing", 0}, DeadServer{"Refusing", 1},
-                                           DeadServer{"NeverAnswering", 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Servers, NoServer,
+    ::testing::Values(DeadServer{"Missing", 0, false, "dummy", "No sound server ("},
+                      DeadServer{"Refusing", 1, false, "dummy", "No sound server ("},
+                      DeadServer{"NeverAnswering", 2, false, "dummy",
+                                 "No sound server (no answer); trying SDL audio"},
+                      DeadServer{"NeverAnsweringOnADesktop", 2, true, silentName,
+                                 "No sound server (no answer); SDL audio would wait on "
+                                 "it too: playing silently"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A music file that claims more than it holds ------------------------------------------
 

@@ -34,38 +34,37 @@ int64_t PulseOutput::nowUs() {
 
 PulseOutput::PulseOutput(OutputMixer& mixer, int rate) : mixer(mixer), rate(rate), clock(rate) {}
 
-std::unique_ptr<PulseOutput> PulseOutput::connect(OutputMixer& mixer, int rate,
-                                                  std::string& whyNot) {
+std::unique_ptr<PulseOutput> PulseOutput::connect(OutputMixer& mixer, int rate, NoServer& failure) {
     std::unique_ptr<PulseOutput> output(new PulseOutput(mixer, rate));
     output->loop = pa_threaded_mainloop_new();
     if (output->loop == nullptr) {
-        whyNot = "no event loop";
+        failure.why = "no event loop";
         return nullptr;
     }
     output->context = pa_context_new(pa_threaded_mainloop_get_api(output->loop), "TIRV");
     if (output->context == nullptr) {
-        whyNot = "no context";
+        failure.why = "no context";
         return nullptr;
     }
     pa_context_set_state_callback(output->context, onContextState, output.get());
     // No autospawn: on a machine without a server the attempt fails at once.
     if (pa_context_connect(output->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        whyNot = pa_strerror(pa_context_errno(output->context));
+        failure.why = pa_strerror(pa_context_errno(output->context));
         return nullptr;
     }
     if (pa_threaded_mainloop_start(output->loop) < 0) {
-        whyNot = "event loop did not start";
+        failure.why = "event loop did not start";
         return nullptr;
     }
     pa_threaded_mainloop_lock(output->loop);
-    bool ready = output->waitUntilReady(whyNot);
+    bool ready = output->waitUntilReady(failure);
     pa_threaded_mainloop_unlock(output->loop);
     if (!ready)
         return nullptr;
     return output;
 }
 
-bool PulseOutput::waitUntilReady(std::string& whyNot) {
+bool PulseOutput::waitUntilReady(NoServer& failure) {
     struct Deadline {
         pa_threaded_mainloop* loop;
         bool passed = false;
@@ -85,7 +84,8 @@ bool PulseOutput::waitUntilReady(std::string& whyNot) {
     if (state != PA_CONTEXT_READY) {
         if (event != nullptr)
             pa_threaded_mainloop_get_api(loop)->time_free(event);
-        whyNot = deadline.passed ? "no answer" : pa_strerror(pa_context_errno(context));
+        failure.why = deadline.passed ? "no answer" : pa_strerror(pa_context_errno(context));
+        failure.unresponsive = deadline.passed;
         return false;
     }
     // The server's name and version name the output in the start-up log.
