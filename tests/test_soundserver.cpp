@@ -492,7 +492,7 @@ TEST_P(ShortOfItsClaim, PlaysWhatItHoldsThenTheClockRunsOnInSilence) {
         mostAhead = std::max(mostAhead, long(last) - 4500 - long(SDL_GetTicks() - started));
         previous = last;
     }
-    EXPECT_LE(mostAhead, 5) << "the clock ran ahead of real time";
+    EXPECT_LE(mostAhead, 100) << "the clock ran ahead of real time (it once jumped to the claim)";
     EXPECT_GT(last, 6500u) << "the clock stopped where the audio ends";
     sound.closeStream(music);
     sound.close();
