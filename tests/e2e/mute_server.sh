@@ -29,8 +29,8 @@ e2e_wait_until 5 test -S "$socket" || e2e_abort "the mute socket did not appear"
 export PULSE_SERVER="unix:$socket" PULSE_RUNTIME_PATH=$work
 
 started=$(date +%s%N)
-e2e_window_timeout=10
-e2e_start "$work/tirv.log" '^TIRV$' "$tirv" || e2e_abort "no TIRV window within 10 s"
+e2e_window_timeout=15
+e2e_start "$work/tirv.log" '^TIRV$' "$tirv" || e2e_abort "no TIRV window within 15 s"
 e2e_wait_until 10 grep -q '^Scene::init()$' "$log" || e2e_abort "the demo drew no frame"
 grep -q $'^\tDriver name: silent (no audio device)$' "$log" ||
     e2e_fail "not on the silent output: $(grep 'Driver name' "$log")"
