@@ -10,11 +10,11 @@ packages=(
     libgtest-dev
     xvfb xauth xdotool x11-apps x11-utils openbox libgl1-mesa-dri
     clang libclang-rt-14-dev valgrind
-    libpulse-dev pulseaudio pulseaudio-utils
+    libpulse-dev pulseaudio pulseaudio-utils python3
 )
 # --web: what the browser build and its tests need as well (make web, make test).
 if [[ ${1:-} == --web ]]; then
-    packages+=(emscripten dpkg-dev chromium python3)
+    packages+=(emscripten dpkg-dev chromium)
     # Node and npm may come from elsewhere (NodeSource): only missing commands ask for Debian's.
     command -v npm >/dev/null || packages+=(nodejs npm)
 fi

@@ -6,6 +6,7 @@
 // timeline hands the demo's clock over to a silent one at its end.
 #include "LogCapture.h"
 #include "Music.h"
+#include "OggPages.h"
 #include "OggWriter.h"
 #include "SoundStream.h"
 
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <ogg/ogg.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -122,7 +125,7 @@ class RefusedMusic : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(RefusedMusic, FailsToLoadWithItsReasonAndThenDoesNothing) {
     std::string path = damaged + GetParam().file;
-    ASSERT_TRUE(fs::exists(path)) << path ;
+    ASSERT_TRUE(fs::exists(path)) << path;
     LogCapture log;
     Music music(path.c_str());
     std::vector<std::string> lines = log.lines();
@@ -148,6 +151,91 @@ INSTANTIATE_TEST_SUITE_P(
         // ogg_stream_pagein memmoves a negative size during ov_pcm_seek.
         Refused{"SeekNegativeMemmove", "segv_pagein_47k.ogg", "page of another stream"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Multiplexed files: other streams beside the Vorbis one --------------------------------
+
+namespace {
+
+// The pages of the file's first Vorbis stream alone, as a file of its own.
+std::string firstVorbisAlone(const std::string& path, const TempDir& dir) {
+    std::vector<char> bytes = readFile(path);
+    size_t read = 0;
+    OggPages pages([&](char* into, size_t wanted) {
+        size_t got = std::min(wanted, bytes.size() - read);
+        std::copy_n(bytes.begin() + static_cast<long>(read), got, into);
+        read += got;
+        return got;
+    });
+    std::string alone;
+    bool found = false;
+    int serial = 0;
+    OggPages::Stretch stretch;
+    while (pages.next(stretch)) {
+        if (!stretch.intact)
+            continue;
+        const ogg_page& page = stretch.page;
+        if (!found && ogg_page_bos(&page) && page.body_len >= 7 &&
+            std::string(reinterpret_cast<const char*>(page.body), 7) == "\x01vorbis") {
+            found = true;
+            serial = ogg_page_serialno(&page);
+        }
+        if (found && ogg_page_serialno(&page) == serial) {
+            alone.append(reinterpret_cast<const char*>(page.header), page.header_len);
+            alone.append(reinterpret_cast<const char*>(page.body), page.body_len);
+        }
+    }
+    std::string out = dir.path("alone.ogg");
+    std::ofstream(out, std::ios::binary) << alone;
+    return out;
+}
+
+// Renders a second from ms on.
+std::vector<int16_t> secondFrom(SoundStream& stream, unsigned ms) {
+    stream.seekMs(ms);
+    std::vector<int16_t> samples(2 * outputRate);
+    stream.render(samples.data(), outputRate);
+    return samples;
+}
+
+class Multiplexed : public ::testing::TestWithParam<const char*> {};
+
+} // namespace
+
+// Valid files whose Vorbis track has company (a Skeleton index, Theora video, a second Vorbis
+// track): they used to be refused for holding another stream's pages. They play their first
+// Vorbis stream, exactly as that stream alone would play, seeks included.
+TEST_P(Multiplexed, PlaysItsFirstVorbisStreamAsThatStreamAlone) {
+    std::string path = std::string("tests/data/sound-faults/") + GetParam();
+    TempDir dir;
+    std::string alonePath = firstVorbisAlone(path, dir);
+    SoundStream alone;
+    ASSERT_TRUE(alone.open(alonePath.c_str(), outputRate));
+    alone.play();
+    LogCapture log;
+    SoundStream muxed;
+    ASSERT_TRUE(muxed.open(path.c_str(), outputRate)) << log.text();
+    muxed.play();
+    EXPECT_FALSE(log.contains("Refusing")) << log.text();
+    EXPECT_TRUE(log.contains("Playing the first Vorbis stream of " + path)) << log.text();
+    ASSERT_GT(alone.getLengthMs(), 1000);
+    EXPECT_EQ(muxed.getLengthMs(), alone.getLengthMs());
+    for (unsigned ms : {0u, unsigned(alone.getLengthMs()) / 2, 300u}) {
+        std::vector<int16_t> heard = secondFrom(muxed, ms);
+        EXPECT_TRUE(heard == secondFrom(alone, ms)) << "from " << ms << " ms";
+        EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](int16_t v) { return v != 0; }))
+            << "silent from " << ms << " ms";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Multiplexed,
+                         ::testing::Values("skeleton_chop.ogg", "skeleton_theora.ogv",
+                                           "ff_theora_vorbis.ogv", "mux_two_vorbis.ogg"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
 
 // ---- Rates from the header, checked before any arithmetic -----------------------------------
 

@@ -38,7 +38,6 @@ void chooseLikeADesktop() {
     unsetenv("TIRV_SOUND_OUTPUT");
 }
 
-
 class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -158,6 +157,20 @@ TEST(ServerClock, SeekShowsTheTargetAtOnceAndHoldsItUntilItsFirstBlockIsHeard) {
     // Backwards is shown at once too.
     clock.seek(10.0);
     EXPECT_EQ(clock.read(151 * ms), 10.0);
+}
+
+TEST(ServerClock, SeekWhileStarvedShowsTheTargetUntilItsFirstBlockIsHeard) {
+    ServerClock clock(44100);
+    clock.restart(0.0);
+    writeMusic(clock, 0.0, 0.1);
+    clock.snapshot(0, 0, true, 0);
+    EXPECT_NEAR(clock.read(300 * ms), 100.0, 1e-6) << "all that was written is heard";
+    clock.seek(30.0);
+    EXPECT_EQ(clock.read(301 * ms), 30.0);
+    writeMusic(clock, 30.0, 0.5);
+    clock.snapshot(400 * ms, 100 * ms, true, 400 * ms);
+    EXPECT_EQ(clock.read(400 * ms), 30.0);
+    EXPECT_NEAR(clock.read(450 * ms), 80.0, 1e-6);
 }
 
 TEST(ServerClock, FrozenExactlyWhileFrozenAndSilenceStandsAtItsPosition) {
@@ -284,6 +297,60 @@ TEST_F(ServerTest, EndOfStreamStopsTheClockAtTheLength) {
 
 // ---- Servers that fail ---------------------------------------------------------------------
 
+// A server that stalls (stopped, as in a laptop's suspend) has heard all that was written when a
+// seek comes: the seek must show at once, stay through the stall, and the clock must run on from
+// it once the server resumes, also through a pause taken in the stall.
+struct StalledSeekCase {
+    const char* name;
+    bool pauseInTheStall;
+};
+
+class StalledSeek : public ServerTest, public ::testing::WithParamInterface<StalledSeekCase> {};
+
+TEST_P(StalledSeek, ShowsAtOnceAndRunsOnFromItOnceTheServerResumes) {
+    openAndPlay(8.0);
+    unsigned before = pollMonotonic(sound, stream, 1500);
+    ASSERT_GT(before, 1000u);
+    server.stall();
+    SDL_Delay(300); // everything written has been heard by now, as far as the clock can tell
+    const unsigned target = 200;
+    sound.setTimeMs(stream, target);
+    EXPECT_EQ(sound.getTimeMs(stream), target) << "from " << before;
+    SDL_Delay(300);
+    EXPECT_EQ(sound.getTimeMs(stream), target) << "nothing is heard in a stall";
+    if (GetParam().pauseInTheStall) {
+        sound.setPaused(channel, true);
+        EXPECT_EQ(sound.getTimeMs(stream), target);
+    }
+    server.resume();
+    if (GetParam().pauseInTheStall) {
+        SDL_Delay(200);
+        EXPECT_EQ(sound.getTimeMs(stream), target) << "paused";
+        sound.setPaused(channel, false);
+    }
+    Uint32 resumed = SDL_GetTicks();
+    unsigned after = pollMonotonic(sound, stream, 700);
+    Uint32 elapsed = SDL_GetTicks() - resumed;
+    EXPECT_GT(after, target + 300) << "the clock does not run on from the seek";
+    EXPECT_LE(after, target + elapsed + 5);
+    // A pause keeps what is shown, and playing on goes on from there.
+    sound.setPaused(channel, true);
+    unsigned frozen = sound.getTimeMs(stream);
+    EXPECT_GE(frozen, after);
+    EXPECT_LE(frozen, after + 20);
+    SDL_Delay(100);
+    EXPECT_EQ(sound.getTimeMs(stream), frozen);
+    sound.setPaused(channel, false);
+    unsigned later = pollMonotonic(sound, stream, 500);
+    EXPECT_GT(later, frozen + 200);
+    EXPECT_LT(later, frozen + 505);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, StalledSeek,
+                         ::testing::Values(StalledSeekCase{"PlayingOn", false},
+                                           StalledSeekCase{"PausedInTheStall", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ServerTest, ServerKilledMidPlayTheMusicGoesOnSilentlyOnTheSameClock) {
     openAndPlay(5.0);
     pollMonotonic(sound, stream, 500);
@@ -333,7 +400,10 @@ private:
 
 struct DeadServer {
     const char* name;
-    int kind; // 0 no socket at all, 1 refusing, 2 never answering
+    int kind;             // 0 no socket at all, 1 refusing, 2 never answering
+    bool desktop;         // the layer left to choose, no SDL driver named (else "server", dummy)
+    const char* expected; // the output then in use
+    const char* logged;   // the one line said
 };
 
 class NoServer : public ::testing::TestWithParam<DeadServer> {};
@@ -349,81 +419,228 @@ TEST_P(NoServer, FallsBackToTheNextOutputWithoutHanging) {
     chooseLikeADesktop();
     setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
     setenv("PULSE_RUNTIME_PATH", dir.path("runtime").c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("TIRV_SOUND_OUTPUT", "server", 1);
+    if (!GetParam().desktop) {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("TIRV_SOUND_OUTPUT", "server", 1);
+    }
     LogCapture log;
     SoundSystem sound;
     Uint32 started = SDL_GetTicks();
     ASSERT_TRUE(sound.init(44100));
-    // Bounded by the connection timeout (1.5 s); generous here for a loaded machine.
+    // Bounded by the connection timeout (1.5 s); generous here for a loaded machine. (A mute
+    // server once held SDL audio, the fallback, for about a minute.)
     EXPECT_LT(SDL_GetTicks() - started, 6000u);
-    EXPECT_STREQ(sound.getDriverName(0), "dummy");
-    EXPECT_TRUE(log.contains("No sound server (")) << log.text();
+    EXPECT_STREQ(sound.getDriverName(0), GetParam().expected);
+    EXPECT_TRUE(log.contains(GetParam().logged)) << log.text();
     EXPECT_EQ(log.lines().size(), 1u) << log.text();
     sound.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, NoServer,
-                         ::testing::Values(DeadServer{"Missing", 0}, DeadServer{"Refusing", 1},
-                                           DeadServer{"NeverAnswering", 2}),
+INSTANTIATE_TEST_SUITE_P(
+    Servers, NoServer,
+    ::testing::Values(DeadServer{"Missing", 0, false, "dummy", "No sound server ("},
+                      DeadServer{"Refusing", 1, false, "dummy", "No sound server ("},
+                      DeadServer{"NeverAnswering", 2, false, "dummy",
+                                 "No sound server (no answer); trying SDL audio"},
+                      DeadServer{"NeverAnsweringOnADesktop", 2, true, silentName,
+                                 "No sound server (no answer); SDL audio would wait on "
+                                 "it too: playing silently"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A music file that claims more than it holds ------------------------------------------
+
+namespace {
+
+struct ClaimingOutput {
+    const char* name;
+    const char* chosen;    // TIRV_SOUND_OUTPUT
+    const char* sdlDriver; // SDL_AUDIODRIVER, or null
+    bool server;           // a private server runs
+};
+
+class ShortOfItsClaim : public ::testing::TestWithParam<ClaimingOutput> {};
+
+} // namespace
+
+// Six seconds of audio whose last page claims 46 s: on every output it plays what it holds, says
+// so once, and its clock runs on in silence at real time (the demo reaches its own end).
+TEST_P(ShortOfItsClaim, PlaysWhatItHoldsThenTheClockRunsOnInSilence) {
+    PrivateSoundServer server;
+    if (GetParam().server) {
+        ASSERT_TRUE(server.start()) << server.failure();
+    }
+    chooseLikeADesktop();
+    setenv("TIRV_SOUND_OUTPUT", GetParam().chosen, 1);
+    if (GetParam().sdlDriver != nullptr)
+        setenv("SDL_AUDIODRIVER", GetParam().sdlDriver, 1);
+    LogCapture log;
+    SoundSystem sound;
+    ASSERT_TRUE(sound.init(44100));
+    SoundStream* music = sound.openStream("tests/data/sound-faults/claims_46s_holds_6s.ogg");
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(sound.getLengthMs(music), 46000);
+    sound.setTimeMs(music, 4500);
+    sound.play(music);
+    Uint32 started = SDL_GetTicks();
+    unsigned previous = sound.getTimeMs(music);
+    unsigned last = previous;
+    long mostAhead = 0; // of real time since the start, in ms
+    while (SDL_GetTicks() - started < 3000) {
+        SDL_Delay(1);
+        last = sound.getTimeMs(music);
+        EXPECT_GE(last, previous) << "clock went backwards";
+        mostAhead = std::max(mostAhead, long(last) - 4500 - long(SDL_GetTicks() - started));
+        previous = last;
+    }
+    EXPECT_LE(mostAhead, 100) << "the clock ran ahead of real time (it once jumped to the claim)";
+    EXPECT_GT(last, 6500u) << "the clock stopped where the audio ends";
+    sound.closeStream(music);
+    sound.close();
+    int lines = 0;
+    for (const std::string& line : log.lines())
+        lines += line.rfind("Music stopped at ", 0) == 0;
+    EXPECT_EQ(lines, 1) << log.text();
+    EXPECT_TRUE(log.contains(" ms of 46000: the rest of the stream cannot be decoded"))
+        << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, ShortOfItsClaim,
+                         ::testing::Values(ClaimingOutput{"Server", "server", nullptr, true},
+                                           ClaimingOutput{"Silent", "silent", nullptr, false},
+                                           ClaimingOutput{"SdlDummy", "sdl", "dummy", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Sync: what the layer reports against what is heard -------------------------------------
 
-TEST(ServerSync, ClicksAreHeardWhenTheLayerSaysTheyPlay) {
-    const double seconds = 5.0;
-    pngfiles::TempDir dir;
-    std::string path = dir.path("clicks.ogg");
-    ASSERT_TRUE(clicktrack::write(path, seconds));
-    // Where each click sits in the stream, as the layer itself decodes it.
-    std::vector<long> clickFrames = clicktrack::decodedClicks(path, seconds);
-    ASSERT_EQ(clickFrames.size(), SinkListener::clickTrack(seconds).size());
+namespace {
 
-    PrivateSoundServer server;
-    ASSERT_TRUE(server.start()) << server.failure();
-    SinkListener listener;
-    ASSERT_TRUE(listener.start()) << listener.failure();
-    chooseLikeADesktop();
-    SoundSystem sound;
-    ASSERT_TRUE(sound.init(44100));
-    ASSERT_TRUE(isServerOutput(sound.getDriverName(0)));
-    SoundStream* clicks = sound.openStream(path.c_str());
-    ASSERT_NE(clicks, nullptr);
+// A click track played on the server output of a private server, its position read every
+// half millisecond, and the clicks heard on the sink: reported minus heard for each.
+class ClickRun {
+public:
     struct Reading {
         int64_t atUs;
         unsigned ms;
     };
-    std::vector<Reading> readings;
-    int64_t playedFromUs = SinkListener::nowUs();
-    sound.play(clicks);
-    int64_t until = SinkListener::nowUs() + 4500 * 1000;
-    while (SinkListener::nowUs() < until) {
-        unsigned ms = sound.getTimeMs(clicks);
-        readings.push_back({SinkListener::nowUs(), ms});
-        usleep(500);
-    }
-    sound.closeStream(clicks);
-    sound.close();
-    listener.stop();
 
-    std::vector<double> errors;
-    for (const SinkListener::Click& click : listener.leftClicks(clickFrames, playedFromUs)) {
-        if (click.index < 0 || click.index >= static_cast<long>(clickFrames.size()))
-            continue;
-        auto at = std::lower_bound(readings.begin(), readings.end(), click.heardUs,
-                                   [](const Reading& r, int64_t us) { return r.atUs < us; });
-        if (at == readings.begin() || at == readings.end())
-            continue;
-        // The reading at that moment, between the two taken around it.
-        double span = double(at->atUs - (at - 1)->atUs);
-        double fraction = span > 0 ? double(click.heardUs - (at - 1)->atUs) / span : 0.0;
-        double reported = (at - 1)->ms + fraction * (double(at->ms) - double((at - 1)->ms));
-        errors.push_back(reported - clickFrames[static_cast<size_t>(click.index)] * 1000.0 / 44100);
+    void start(double seconds) {
+        std::string path = dir.path("clicks.ogg");
+        ASSERT_TRUE(clicktrack::write(path, seconds));
+        // Where each click sits in the stream, as the layer itself decodes it.
+        clickFrames = clicktrack::decodedClicks(path, seconds);
+        ASSERT_EQ(clickFrames.size(), SinkListener::clickTrack(seconds).size());
+        ASSERT_TRUE(server.start()) << server.failure();
+        ASSERT_TRUE(listener.start()) << listener.failure();
+        chooseLikeADesktop();
+        ASSERT_TRUE(sound.init(44100));
+        ASSERT_TRUE(isServerOutput(sound.getDriverName(0)));
+        clicks = sound.openStream(path.c_str());
+        ASSERT_NE(clicks, nullptr);
+        playedFromUs = SinkListener::nowUs();
+        sound.play(clicks);
     }
+    void readFor(int64_t us) {
+        int64_t until = SinkListener::nowUs() + us;
+        while (SinkListener::nowUs() < until) {
+            unsigned ms = sound.getTimeMs(clicks);
+            readings.push_back({SinkListener::nowUs(), ms});
+            usleep(500);
+        }
+    }
+    void finish() {
+        sound.closeStream(clicks);
+        sound.close();
+        listener.stop();
+    }
+    // Reported minus heard for each click heard at or after sinceUs.
+    std::vector<double> errorsSince(int64_t sinceUs) const {
+        std::vector<double> errors;
+        for (const SinkListener::Click& click : listener.leftClicks(clickFrames, playedFromUs)) {
+            if (click.index < 0 || click.index >= static_cast<long>(clickFrames.size()) ||
+                click.heardUs < sinceUs)
+                continue;
+            auto at = std::lower_bound(readings.begin(), readings.end(), click.heardUs,
+                                       [](const Reading& r, int64_t us) { return r.atUs < us; });
+            if (at == readings.begin() || at == readings.end())
+                continue;
+            // The reading at that moment, between the two taken around it.
+            double span = double(at->atUs - (at - 1)->atUs);
+            double fraction = span > 0 ? double(click.heardUs - (at - 1)->atUs) / span : 0.0;
+            double reported = (at - 1)->ms + fraction * (double(at->ms) - double((at - 1)->ms));
+            errors.push_back(reported -
+                             clickFrames[static_cast<size_t>(click.index)] * 1000.0 / 44100);
+        }
+        std::sort(errors.begin(), errors.end());
+        return errors;
+    }
+    // How far each reading since sinceUs moved beyond the time that passed since the one before
+    // (write-sized steps when the clock shows what was written instead of what is heard), sorted.
+    std::vector<double> stepsBeyondTimeSince(int64_t sinceUs) const {
+        std::vector<double> steps;
+        for (size_t i = 1; i < readings.size(); ++i) {
+            if (readings[i - 1].atUs < sinceUs)
+                continue;
+            double passedMs = (readings[i].atUs - readings[i - 1].atUs) / 1000.0;
+            steps.push_back(double(readings[i].ms) - double(readings[i - 1].ms) - passedMs);
+        }
+        std::sort(steps.begin(), steps.end());
+        return steps;
+    }
+
+    PrivateSoundServer server;
+
+private:
+    pngfiles::TempDir dir;
+    std::vector<long> clickFrames;
+    SinkListener listener;
+    SoundSystem sound;
+    SoundStream* clicks = nullptr;
+    int64_t playedFromUs = 0;
+    std::vector<Reading> readings;
+};
+
+std::string describe(const std::vector<double>& sorted) {
+    return "median over " + std::to_string(sorted.size()) + " clicks " +
+           std::to_string(sorted[sorted.size() / 2]) + " (first " + std::to_string(sorted.front()) +
+           ", last " + std::to_string(sorted.back()) + ")";
+}
+
+} // namespace
+
+TEST(ServerSync, ClicksAreHeardWhenTheLayerSaysTheyPlay) {
+    ClickRun run;
+    ASSERT_NO_FATAL_FAILURE(run.start(5.0));
+    run.readFor(4500 * 1000);
+    run.finish();
+    std::vector<double> errors = run.errorsSince(0);
     ASSERT_GE(errors.size(), 10u) << "too few clicks heard";
-    std::sort(errors.begin(), errors.end());
-    double median = errors[errors.size() / 2];
-    EXPECT_LE(std::abs(median), 5.0)
-        << "reported minus heard, median over " << errors.size() << " clicks (first "
-        << errors.front() << ", last " << errors.back() << ")";
+    EXPECT_LE(std::abs(errors[errors.size() / 2]), 5.0)
+        << "reported minus heard, " << describe(errors);
+}
+
+// A stall longer than the server's patience with unanswered requests (a laptop's suspend): once
+// the server plays again the clock must follow what is heard again, not what was written.
+TEST(ServerSync, AfterALongStallTheClockFollowsWhatIsHeardAgain) {
+    const int stallSeconds = 31;
+    ClickRun run;
+    ASSERT_NO_FATAL_FAILURE(run.start(6.0));
+    run.readFor(1000 * 1000);
+    run.server.stall();
+    for (int second = 0; second < stallSeconds; ++second)
+        run.readFor(1000 * 1000);
+    run.server.resume();
+    int64_t resumedUs = SinkListener::nowUs();
+    run.readFor(4000 * 1000);
+    run.finish();
+    // Settled after the resume: the first snapshot has come and the line has converged.
+    int64_t settledUs = resumedUs + 500 * 1000;
+    std::vector<double> errors = run.errorsSince(settledUs);
+    ASSERT_GE(errors.size(), 10u) << "too few clicks heard after the stall";
+    EXPECT_LE(std::abs(errors[errors.size() / 2]), 5.0)
+        << "reported minus heard after the stall, " << describe(errors);
+    std::vector<double> steps = run.stepsBeyondTimeSince(settledUs);
+    ASSERT_GE(steps.size(), 1000u);
+    EXPECT_LE(steps[steps.size() * 99 / 100], 5.0)
+        << "the clock moves in write-sized steps (99th percentile of a reading's step beyond the "
+           "time passed, in ms)";
 }

@@ -34,6 +34,7 @@
     firstFrameTime: null,
     frames: [], // {t: ms since the click, musicMs}
     clockSamples: [], // {reportedMs, heardMs}: the music clock against the schedule
+    progress: null, // {loaded, total}: bytes of the data package, while it downloads
     audioContext: null,
   });
 
@@ -83,6 +84,33 @@
     document.getElementById(id).hidden = !on;
   }
 
+  // The loading figure on the start button, from the runtime's status lines while the data
+  // downloads ("Downloading data... (loaded/total)", in bytes).
+  function showStatus(text) {
+    var figures = /\((\d+)\/(\d+)\)/.exec(text || '');
+    if (tirv.state !== 'loading' || !figures) return;
+    var loaded = Number(figures[1]);
+    var total = Number(figures[2]);
+    if (!(total > 0)) return;
+    tirv.progress = {loaded: loaded, total: total};
+    var kib = function (bytes) {
+      return Math.round(bytes / 1024);
+    };
+    document.getElementById('start').textContent =
+      'Loading\u2026 ' + Math.min(100, Math.floor((100 * loaded) / total)) + '% (' + kib(loaded) +
+      ' of ' + kib(total) + ' KiB)';
+  }
+
+  // A file of the program that did not arrive, from the runtime's error: its data package reports
+  // "<status text> : <url>" or "NetworkError for: <url>".
+  function loadFailure(message) {
+    var text = String(message || '').replace(/^Uncaught (Error: )?/, '');
+    var file = /([^\/\s:]+\.(?:data|wasm|js))\s*$/.exec(text);
+    if (!file) return 'The page could not load the program: ' + text;
+    var reason = text.split(/\s*:\s*/)[0].replace(/ for$/, '') || 'not loaded';
+    return 'Could not load ' + file[1] + ' (' + reason + ').';
+  }
+
   function fail(message) {
     tirv.state = 'failed';
     tirv.errors.push(message);
@@ -124,6 +152,7 @@
         console.log(line);
       },
       onFrame: onFrame,
+      setStatus: showStatus,
       onRuntimeInitialized: function () {
         tirv.state = 'ready';
         startButton.disabled = false;
@@ -158,8 +187,10 @@
     document.body.appendChild(script);
   };
 
-  // The page's own end: an uncaught exception of the program shows as a failure, not silence.
+  // The page's own end: an uncaught exception of the program shows as a failure, not silence;
+  // one while loading is a file that did not arrive (the data package throws it).
   window.addEventListener('error', function (e) {
     if (tirv.state === 'running') fail('Error: ' + e.message);
+    if (tirv.state === 'loading') fail(loadFailure(e.message));
   });
 })();

@@ -50,8 +50,10 @@ double AudioClock::read(uint32_t tick) {
 
 double AudioClock::extrapolate(uint32_t tick) const {
     // Signed difference: a tick taken just before the last report must not wrap to ~49 days.
-    int32_t elapsed = static_cast<int32_t>(tick - anchorTick);
-    double estimate = anchorMs + rate * std::max(elapsed, 0);
+    int32_t elapsed = std::max(static_cast<int32_t>(tick - anchorTick), 0);
+    // The slew removes the error it was set for within slewMs; past that (no report for a while:
+    // the silent rest of a damaged stream, a stalled device) the clock runs at real time.
+    double estimate = anchorMs + elapsed + (rate - 1.0) * std::min<double>(elapsed, slewMs);
     // Never ahead of what the device has actually been given.
     return std::min(estimate, takenMs);
 }

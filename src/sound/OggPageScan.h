@@ -5,18 +5,22 @@
 // belong to different reads) when a link's audio range holds pages of another logical stream,
 // or when its first two audio pages are not intact and back to back. Such a file is refused
 // before the library is asked to seek in it. A hole further on (a damaged page in the middle) or
-// a cut-off end is left to the library, which skips it.
-// Used by VorbisDecoder at open, on the main thread; reads the file through its own handle.
+// a cut-off end is left to the library, which skips it. (The streams a link declares beside its
+// Vorbis one never reach the library: OggTrackView leaves them out; this check is for what is
+// left.)
+// Used by VorbisDecoder at open, on the main thread; reads the view as the library was shown it.
 #pragma once
 
 #include <vorbis/vorbisfile.h>
 
 #include <string>
 
+class OggTrackView;
+
 class OggPageScan {
 public:
-    // True when every link of the opened file has the layout above; otherwise false, with what
-    // was found (and where) in problem. A file that cannot be read is not well formed.
-    static bool linksAreWellFormed(const char* path, const OggVorbis_File& file,
+    // True when every link of the file opened through view has the layout above; otherwise
+    // false, with what was found (and where in the file) in problem.
+    static bool linksAreWellFormed(OggTrackView& view, const OggVorbis_File& file,
                                    std::string& problem);
 };

@@ -15,8 +15,6 @@ const pa_usec_t timingPeriodUs = 10 * 1000;
 // Snapshots are asked for with each refill, in step with the server's own cycle; the timer asks
 // only when refills are further apart than this.
 const int64_t timerTimingUs = 40 * 1000;
-// A timing request unanswered this long is given up, so a stalled server cannot stop the updates.
-const int64_t timingGiveUpUs = 500 * 1000;
 // The server buffer asked for (PULSE_LATENCY_MSEC overrides it): deep enough for a busy machine,
 // short enough that a seek is heard soon. The clock does not depend on it.
 const pa_usec_t targetLatencyUs = 50 * 1000;
@@ -36,38 +34,37 @@ int64_t PulseOutput::nowUs() {
 
 PulseOutput::PulseOutput(OutputMixer& mixer, int rate) : mixer(mixer), rate(rate), clock(rate) {}
 
-std::unique_ptr<PulseOutput> PulseOutput::connect(OutputMixer& mixer, int rate,
-                                                  std::string& whyNot) {
+std::unique_ptr<PulseOutput> PulseOutput::connect(OutputMixer& mixer, int rate, NoServer& failure) {
     std::unique_ptr<PulseOutput> output(new PulseOutput(mixer, rate));
     output->loop = pa_threaded_mainloop_new();
     if (output->loop == nullptr) {
-        whyNot = "no event loop";
+        failure.why = "no event loop";
         return nullptr;
     }
     output->context = pa_context_new(pa_threaded_mainloop_get_api(output->loop), "TIRV");
     if (output->context == nullptr) {
-        whyNot = "no context";
+        failure.why = "no context";
         return nullptr;
     }
     pa_context_set_state_callback(output->context, onContextState, output.get());
     // No autospawn: on a machine without a server the attempt fails at once.
     if (pa_context_connect(output->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        whyNot = pa_strerror(pa_context_errno(output->context));
+        failure.why = pa_strerror(pa_context_errno(output->context));
         return nullptr;
     }
     if (pa_threaded_mainloop_start(output->loop) < 0) {
-        whyNot = "event loop did not start";
+        failure.why = "event loop did not start";
         return nullptr;
     }
     pa_threaded_mainloop_lock(output->loop);
-    bool ready = output->waitUntilReady(whyNot);
+    bool ready = output->waitUntilReady(failure);
     pa_threaded_mainloop_unlock(output->loop);
     if (!ready)
         return nullptr;
     return output;
 }
 
-bool PulseOutput::waitUntilReady(std::string& whyNot) {
+bool PulseOutput::waitUntilReady(NoServer& failure) {
     struct Deadline {
         pa_threaded_mainloop* loop;
         bool passed = false;
@@ -87,7 +84,8 @@ bool PulseOutput::waitUntilReady(std::string& whyNot) {
     if (state != PA_CONTEXT_READY) {
         if (event != nullptr)
             pa_threaded_mainloop_get_api(loop)->time_free(event);
-        whyNot = deadline.passed ? "no answer" : pa_strerror(pa_context_errno(context));
+        failure.why = deadline.passed ? "no answer" : pa_strerror(pa_context_errno(context));
+        failure.unresponsive = deadline.passed;
         return false;
     }
     // The server's name and version name the output in the start-up log.
@@ -231,12 +229,12 @@ void PulseOutput::fill(pa_stream* target, size_t bytes) {
 void PulseOutput::requestTiming() {
     if (stream == nullptr || corked || pa_stream_get_state(stream) != PA_STREAM_READY)
         return;
-    if (timingOp != nullptr) {
-        if (nowUs() - timingAskedUs < timingGiveUpUs)
-            return;
-        pa_operation_cancel(timingOp);
-        pa_operation_unref(timingOp);
-    }
+    // One request at a time, and never given up: a stalled server answers it once it runs again
+    // (libpulse itself ends it after 30 s), while a cancelled one would keep its place in
+    // libpulse's table of requests on their way for good; 32 of them and no request is possible
+    // for the rest of the stream.
+    if (timingOp != nullptr)
+        return;
     timingOp = pa_stream_update_timing_info(stream, onTiming, this);
     timingAskedUs = nowUs();
 }

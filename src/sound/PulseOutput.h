@@ -29,9 +29,16 @@ struct pa_operation;
 
 class PulseOutput : public SoundOutput {
 public:
+    // Why connect() found no server: the reason, and whether a server took the connection but
+    // never answered (anything else that would talk to it then hangs the same way).
+    struct NoServer {
+        std::string why;
+        bool unresponsive = false;
+    };
+
     // Connects to the server libpulse finds (PULSE_SERVER, the user's own server). Null, with
-    // the reason in whyNot, when none answers.
-    static std::unique_ptr<PulseOutput> connect(OutputMixer& mixer, int rate, std::string& whyNot);
+    // the reason in failure, when none answers.
+    static std::unique_ptr<PulseOutput> connect(OutputMixer& mixer, int rate, NoServer& failure);
     ~PulseOutput() override;
 
     const char* name() const override { return driverName.c_str(); }
@@ -50,7 +57,7 @@ public:
 
 private:
     PulseOutput(OutputMixer& mixer, int rate);
-    bool waitUntilReady(std::string& whyNot);
+    bool waitUntilReady(NoServer& failure);
     void dropStream();
     void fill(pa_stream* target, size_t bytes);
     void requestTiming();

@@ -12,6 +12,8 @@ const double slewSeconds = 0.25;
 const double maxSlew = 0.05;
 // Blocks kept once heard: a second, in case a late snapshot steps back a little.
 const double keptSeconds = 1.0;
+// A block whose position moves further than this beyond how long it lasts ends in a silent run.
+const double runOnSlackMs = 1.0;
 } // namespace
 
 void ServerClock::restart(double ms) {
@@ -22,11 +24,28 @@ void ServerClock::restart(double ms) {
     holdUntilFrame = 0;
     lastReading = ms;
     haveLine = false;
+    silentRunMs = silentRunToMs = 0.0;
 }
 
 void ServerClock::written(int frames, bool sounded, double startMs, double endMs) {
     if (frames <= 0)
         return;
+    // A block's position runs on at real time from its start. One that ends further on than it
+    // lasts holds the last audio of a stream that cannot be decoded to its claimed end: the rest
+    // passes in silence, at real time, in the blocks after it (which stand at that end).
+    double lastsMs = frames * 1000.0 / rate;
+    if (!sounded && silentRunToMs > silentRunMs && startMs == silentRunToMs) {
+        sounded = true;
+        startMs = silentRunMs;
+        endMs = std::min(startMs + lastsMs, silentRunToMs);
+        silentRunMs = endMs;
+    } else if (sounded && endMs > startMs + lastsMs + runOnSlackMs) {
+        silentRunMs = startMs + lastsMs;
+        silentRunToMs = endMs;
+        endMs = silentRunMs;
+    } else {
+        silentRunMs = silentRunToMs = 0.0;
+    }
     blocks.push_back({framesWritten, frames, sounded, startMs, endMs});
     framesWritten += static_cast<uint64_t>(frames);
 }
@@ -39,6 +58,7 @@ void ServerClock::seek(double ms) {
     holdMs = ms;
     holdUntilFrame = framesWritten;
     lastReading = ms;
+    silentRunMs = silentRunToMs = 0.0;
 }
 
 void ServerClock::freeze(double ms) {
@@ -95,7 +115,10 @@ double ServerClock::read(int64_t nowUs) {
     if (!haveLine)
         return lastReading;
     double frame = heardFrames(nowUs);
-    double ms = frame < static_cast<double>(holdUntilFrame) ? holdMs : positionOf(frame);
+    // Up to and including the frame where a seek's first block starts: a starved or stalled
+    // server has heard all that was written when the seek comes, and that is no reason to show
+    // the old position again.
+    double ms = frame <= static_cast<double>(holdUntilFrame) ? holdMs : positionOf(frame);
     lastReading = std::max(lastReading, ms);
     return lastReading;
 }

@@ -23,8 +23,10 @@ public:
 
     // A new server stream starts; its first frame is music position ms. Held at ms until heard.
     void restart(double ms);
-    // The next frames written to the server stream: music from startMs to endMs when sounded,
-    // silence standing at startMs otherwise.
+    // The next frames written to the server stream: music from startMs on at real time, up to
+    // endMs, when sounded (an endMs beyond the frames' own length: the stream cannot be decoded
+    // further, and the blocks after it run on silently to endMs); silence standing at startMs
+    // otherwise.
     void written(int frames, bool sounded, double startMs, double endMs);
     // The music jumps to ms: read at once, and until the next frames written are heard.
     void seek(double ms);
@@ -58,6 +60,9 @@ private:
     double holdMs = 0.0;
     uint64_t holdUntilFrame = 0;
     double lastReading = 0.0;
+    // The silent rest of a stream that ended short of its claim: where it stands, and its end.
+    double silentRunMs = 0.0;
+    double silentRunToMs = 0.0;
 
     bool haveLine = false;
     bool linePlaying = false;

@@ -9,7 +9,10 @@
 #include <cstdint>
 
 // What one mix handed out: whether the music was sounding, and its position (stream
-// milliseconds) at the first frame and after the last.
+// milliseconds) at the first frame and after the last. The position runs at real time through a
+// block; a sounded block that ends further on than it lasts holds the last audio of a stream that
+// cannot be decoded to its claimed end, whose rest then passes in silence, at real time, up to
+// endMs (the blocks after it are silence standing at that end).
 struct MixedBlock {
     bool sounded;
     double startMs;

@@ -74,13 +74,17 @@ void SoundStream::reportOutput(uint32_t tick, double audibleMs, double takenMs) 
     clock.report(tick, audibleMs, takenMs);
 }
 
-double SoundStream::positionMs(uint32_t tick) {
+void SoundStream::reportDamage() {
     // Said here, on the main thread, rather than in the audio callback that found it.
-    if (damageToReport) {
-        damageToReport = false;
-        rzWarning() << "Music stopped at " << static_cast<int>(framesToMs(damagedAt)) << " ms of "
-                    << getLengthMs() << ": the rest of the stream cannot be decoded" << endl;
-    }
+    if (!damageToReport)
+        return;
+    damageToReport = false;
+    rzWarning() << "Music stopped at " << static_cast<int>(framesToMs(damagedAt)) << " ms of "
+                << getLengthMs() << ": the rest of the stream cannot be decoded" << endl;
+}
+
+double SoundStream::positionMs(uint32_t tick) {
+    reportDamage();
     return std::clamp(clock.read(tick), 0.0, decoder.getLengthMs());
 }
 

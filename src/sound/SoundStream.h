@@ -33,6 +33,9 @@ public:
     bool isPaused() const { return paused; }
     void setPaused(bool pause, uint32_t tick);
     double positionMs(uint32_t tick);
+    // Logs, once, where the stream stopped short of its claimed length, if it has. Main thread:
+    // positionMs does it too, for outputs whose position comes from elsewhere.
+    void reportDamage();
     void seekMs(unsigned ms);
     // Sets the reading outright, for outputs that know the audible position themselves.
     void holdClock(double ms) { clock.hold(ms); }

@@ -24,14 +24,33 @@ const int streamChannel = 0;
 
 enum class Choice { Server, Sdl, Silent };
 
+bool askedByName(const char* output) {
+    const char* asked = std::getenv("TIRV_SOUND_OUTPUT");
+    return asked != nullptr && std::strcmp(asked, output) == 0;
+}
+
+#ifndef __EMSCRIPTEN__
+// Whether the SDL driver the user named reaches no sound server: one that plays to nothing, to a
+// file, or to an OSS device. Left to choose, SDL tries the server's own driver first.
+bool sdlDriverPassesTheServerBy() {
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    if (driver == nullptr)
+        return false;
+    for (const char* passesBy : {"dummy", "disk", "dsp"}) {
+        if (std::strcmp(driver, passesBy) == 0)
+            return true;
+    }
+    return false;
+}
+#endif
+
 // TIRV_SOUND_OUTPUT names the first output to try; a user's SDL_AUDIODRIVER asks for SDL audio.
 Choice firstChoice() {
-    const char* asked = std::getenv("TIRV_SOUND_OUTPUT");
-    if (asked != nullptr && std::strcmp(asked, "server") == 0)
+    if (askedByName("server"))
         return Choice::Server;
-    if (asked != nullptr && std::strcmp(asked, "sdl") == 0)
+    if (askedByName("sdl"))
         return Choice::Sdl;
-    if (asked != nullptr && std::strcmp(asked, "silent") == 0)
+    if (askedByName("silent"))
         return Choice::Silent;
     const char* sdlDriver = std::getenv("SDL_AUDIODRIVER");
     if (sdlDriver != nullptr && *sdlDriver != '\0')
@@ -81,15 +100,22 @@ bool SoundSystem::openChosenOutput() {
         choice = Choice::Sdl; // the browser's SDL audio is Web Audio
 #else
     if (choice == Choice::Server) {
-        std::string whyNot;
-        output = PulseOutput::connect(*this, outputRate, whyNot);
+        PulseOutput::NoServer failure;
+        output = PulseOutput::connect(*this, outputRate, failure);
         if (output != nullptr)
             return true;
-        // Asked for by name, its absence is worth a line; otherwise no server is the usual case.
-        const char* asked = std::getenv("TIRV_SOUND_OUTPUT");
-        if (asked != nullptr && std::strcmp(asked, "server") == 0)
-            rzWarning() << "No sound server (" << whyNot << "); trying SDL audio" << endl;
         choice = Choice::Sdl;
+        if (failure.unresponsive && !sdlDriverPassesTheServerBy()) {
+            // SDL's server driver, and ALSA's default device (the server's plugin on a desktop
+            // that runs one), would wait on the same server with no time limit of their own.
+            rzWarning() << "No sound server (" << failure.why
+                        << "); SDL audio would wait on it too: playing silently" << endl;
+            choice = Choice::Silent;
+        } else if (failure.unresponsive || askedByName("server")) {
+            // Asked for by name, or there but mute, it is worth a line; no server is the usual
+            // case.
+            rzWarning() << "No sound server (" << failure.why << "); trying SDL audio" << endl;
+        }
     }
 #endif
     if (choice == Choice::Sdl) {
@@ -220,6 +246,7 @@ unsigned SoundSystem::getTimeMs(SoundStream* stream) {
         return offlineMs;
     catchUp();
     AudioLock lock(*this);
+    stream->reportDamage();
     double ms = 0.0;
     // An output that knows the audible position to a fraction of a millisecond gives the nearest
     // whole one; the stream's own clock runs on whole-millisecond ticks and is rounded down.

@@ -9,8 +9,11 @@
 //   2. SDL audio (ALSA and the rest), where the position assumes the device holds one buffer;
 //   3. the silent output, which keeps the same clock on real time without any device or thread.
 // TIRV_SOUND_OUTPUT=server|sdl|silent starts the order at that output instead; a user's
-// SDL_AUDIODRIVER (e.g. "dummy") means SDL audio. If the server goes away during play the layer
-// logs one line and goes on silently from the position it had. An offline mode (for frame-exact
+// SDL_AUDIODRIVER (e.g. "dummy") means SDL audio. A server that takes the connection and never
+// answers is not waited on again through SDL audio (its server driver and ALSA's default device
+// have no time limit): the silent output follows at once, with a line saying so, unless an SDL
+// driver that reaches no server was named. If the server goes away during play the layer logs
+// one line and goes on silently from the position it had. An offline mode (for frame-exact
 // capture) opens no output and runs no clock: the position is what the caller last set, and the
 // caller pulls the mixed samples with mixOffline.
 //

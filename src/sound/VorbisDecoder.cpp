@@ -2,8 +2,10 @@
 
 #include "Debug.h"
 #include "OggPageScan.h"
+#include "OggTrackView.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -72,30 +74,52 @@ Weights channelWeights(int channel, int count) {
 } // namespace
 
 VorbisDecoder::~VorbisDecoder() {
+    close();
+}
+
+void VorbisDecoder::close() {
     if (opened)
         ov_clear(&file);
+    opened = false;
+    file = OggVorbis_File{};
+    view.reset();
+    links.clear();
 }
 
 bool VorbisDecoder::open(const char* path) {
-    FILE* handle = std::fopen(path, "rb");
-    if (handle == nullptr)
-        return false;
-    if (std::fseek(handle, 0, SEEK_END) != 0) {
-        std::fclose(handle);
-        return false;
-    }
-    fileBytes = std::ftell(handle);
-    std::rewind(handle);
-    // On success the decoder owns the handle and closes it in ov_clear; on failure it is ours.
-    if (ov_open_callbacks(handle, &file, nullptr, 0, OV_CALLBACKS_DEFAULT) != 0) {
-        std::fclose(handle);
-        return false;
-    }
-    opened = true;
     std::string problem;
-    if (!readLinks(problem) || !decodersCanStart(problem) ||
-        !OggPageScan::linksAreWellFormed(path, file, problem)) {
+    // A file that multiplexes other streams plays its first Vorbis stream, if that stream alone
+    // passes every check; otherwise the file is judged whole, as the library would read it.
+    if (openThrough(path, true, problem)) {
+        if (view->pagesLeftOut() > 0)
+            rzDebug() << "Playing the first Vorbis stream of " << path << " ("
+                      << view->pagesLeftOut() << " pages of other streams left out)" << endl;
+        return true;
+    }
+    if (view != nullptr && view->pagesLeftOut() > 0) {
+        problem.clear();
+        if (openThrough(path, false, problem))
+            return true;
+    }
+    if (!problem.empty())
         rzWarning() << "Refusing " << path << ": it " << problem << endl;
+    close();
+    return false;
+}
+
+bool VorbisDecoder::openThrough(const char* path, bool leaveOutOthers, std::string& problem) {
+    close();
+    view = std::make_unique<OggTrackView>();
+    if (!view->open(path, leaveOutOthers)) {
+        view.reset();
+        return false;
+    }
+    fileBytes = static_cast<long>(std::min<int64_t>(view->fileBytes(), LONG_MAX));
+    if (ov_open_callbacks(view.get(), &file, nullptr, 0, OggTrackView::callbacks()) != 0)
+        return false;
+    opened = true;
+    if (!readLinks(problem) || !decodersCanStart(problem) ||
+        !OggPageScan::linksAreWellFormed(*view, file, problem)) {
         links.clear();
         return false;
     }

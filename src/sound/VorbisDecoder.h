@@ -14,13 +14,19 @@
 // channel count lies outside 1..255, whose length is negative, a chain longer than 2^31 - 1 ms,
 // a link whose decoder cannot be set up from its headers (libvorbis 1.3.7 would go on with the
 // codebooks of the failed set-up and divide by zero in its residue decode), and a page layout
-// the library's seek cannot handle (see OggPageScan).
+// the library's seek cannot handle (see OggPageScan). A file that multiplexes other streams with
+// its Vorbis one (Skeleton, Theora, a second track) plays its first Vorbis stream: the library is
+// shown that stream alone (see OggTrackView), when that stream passes these checks; otherwise the
+// file is judged whole, as before.
 #pragma once
+
+#include "OggTrackView.h"
 
 #include <vorbis/vorbisfile.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,10 +81,15 @@ private:
         double startMs;
     };
 
+    // Opens the file as libvorbisfile is to see it (its first Vorbis stream alone, or whole);
+    // false, with a problem to report if there is one, when it cannot play it.
+    bool openThrough(const char* path, bool leaveOutOthers, std::string& problem);
+    void close();
     bool readLinks(std::string& problem);
     bool decodersCanStart(std::string& problem);
     void mixToStereo(float** pcm, int frames, int sourceChannels, float* out) const;
 
+    std::unique_ptr<OggTrackView> view; // what file reads from; outlives it (see the destructor)
     OggVorbis_File file{};
     bool opened = false;
     std::vector<Link> links;

@@ -4,7 +4,8 @@
 # one of the damaged files in tests/data/damaged. Files that would take libvorbis or
 # libogg down are refused at start-up ("Refusing ...: it ...", then "Failed to load ..."), the
 # chained file plays with its true length, the one-second file hands the clock over to a silent
-# one at its end (logged once). In every run the demo keeps handling keys and Escape ends it with
+# one at its end (logged once), the file that claims more than it holds runs on past the damage
+# on the silent output. In every run the demo keeps handling keys and Escape ends it with
 # status 0; and past the short music's end the timeline still reaches its end (status 1).
 set -u
 # shellcheck source-path=SCRIPTDIR
@@ -20,16 +21,19 @@ e2e_own_display
 
 both_keys_handled() { [[ $(grep -cE '^(Forwarded|Rewinded) to: ' "$log") -ge 2 ]]; }
 
-# start_with <label> <file>: starts the demo in $work/<label> with the damaged file as its music.
+# start_with <label> <file> [output]: starts the demo in $work/<label> with the damaged file (in
+# tests/data/damaged, or a path) as its music, on SDL's dummy driver or the output named.
 start_with() {
-    local label=$1 file=$2
+    local label=$1 file=$2 output=${3:-sdl}
     local dir="$work/$label"
     mkdir -p "$dir/data"
     local asset
     for asset in "$data"/*; do ln -s "$asset" "$dir/data/"; done
     rm "$dir/$music"
-    ln -s "$damaged/$file" "$dir/$music"
-    e2e_start "$dir/tirv.log" '^TIRV$' env -C "$dir" "$tirv" || e2e_fail "$label: no window appeared"
+    [[ "$file" == */* ]] || file="$damaged/$file"
+    ln -s "$file" "$dir/$music"
+    e2e_start "$dir/tirv.log" '^TIRV$' env -C "$dir" TIRV_SOUND_OUTPUT="$output" "$tirv" ||
+        e2e_fail "$label: no window appeared"
     e2e_wait_until 10 grep -q '^Scene::init()$' "$log" || e2e_fail "$label: no frame drawn"
 }
 
@@ -88,8 +92,21 @@ e2e_wait_exit 10 || e2e_stop
 [[ "$status" == 1 ]] || e2e_fail "short-end: exit status $status past 32 s, expected 1"
 expect_line short-end "$ended"
 
+# 4. Six seconds of audio whose last page claims 46 s, on the silent output (the sound server's
+# clock runs the same way): it plays what it holds, says so once, and the demo runs on past the
+# damage instead of jumping to the claimed end and exiting.
+start_with claims "$PWD/tests/data/sound-faults/claims_46s_holds_6s.ogg" silent
+stopped='^Music stopped at [0-9]+ ms of 46000: the rest of the stream cannot be decoded$'
+e2e_wait_until 15 grep -qE "$stopped" "$log" || e2e_fail "claims: the damage was not logged"
+if e2e_wait_exit 2; then
+    e2e_fail "claims: the demo ended at the damage (status $status)"
+else
+    keys_then_escape claims
+fi
+expect_line claims "$stopped"
+
 show_last_log() {
     echo "--- last log"
     cat "$log"
 }
-e2e_finish "hostile_music: ok (6 runs)" show_last_log
+e2e_finish "hostile_music: ok (7 runs)" show_last_log

@@ -122,6 +122,7 @@ bool PrivateSoundServer::waitForSocket(const std::string& path, int timeoutMs) {
         for (pid_t pid : processes) {
             if (waitpid(pid, nullptr, WNOHANG) == pid) {
                 processes.erase(std::find(processes.begin(), processes.end(), pid));
+                servers.erase(std::remove(servers.begin(), servers.end(), pid), servers.end());
                 why = "a server process exited at start (see " + dir + ")";
                 return false;
             }
@@ -148,6 +149,7 @@ bool PrivateSoundServer::startPulseAudio() {
         spawn({"pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no", "--system=no",
                "--exit-idle-time=-1", "--disallow-exit=yes",
                "--log-target=file:" + dir + "/pulse.log", "--file=" + dir + "/default.pa"}));
+    servers.push_back(processes.back());
     std::ofstream(dir + "/client.conf") << "autospawn = no\n";
     return waitForSocket(socketPath, 10000);
 }
@@ -164,11 +166,13 @@ bool PrivateSoundServer::startPipeWire() {
     if (!waitForSocket(dir + "/bus", 5000))
         return false;
     processes.push_back(spawn({"pipewire"}));
+    servers.push_back(processes.back());
     if (!waitForSocket(dir + "/pipewire-0", 5000))
         return false;
     processes.push_back(spawn({"wireplumber"}));
     usleep(1000 * 1000);
     processes.push_back(spawn({"pipewire-pulse"}));
+    servers.push_back(processes.back());
     // It follows PULSE_RUNTIME_PATH, as PulseAudio does.
     socketPath = dir + "/native";
     if (!waitForSocket(socketPath, 10000))
@@ -204,9 +208,22 @@ void PrivateSoundServer::kill() {
         waitpid(*pid, nullptr, 0);
     }
     processes.clear();
+    servers.clear();
+}
+
+void PrivateSoundServer::stall() {
+    for (pid_t pid : servers)
+        ::kill(pid, SIGSTOP);
+}
+
+void PrivateSoundServer::resume() {
+    for (pid_t pid : servers)
+        ::kill(pid, SIGCONT);
 }
 
 void PrivateSoundServer::stop() {
+    resume(); // a stopped process would only see the SIGTERM once continued
+    servers.clear();
     for (auto pid = processes.rbegin(); pid != processes.rend(); ++pid) {
         ::kill(*pid, SIGTERM);
         waitFor(*pid, 3000);

@@ -9,6 +9,8 @@
 //   PrivateSoundServer server;
 //   ASSERT_TRUE(server.start()) << server.failure();
 //   ... SoundSystem picks it ...
+//   server.stall();  // the server freezes (SIGSTOP), as in a laptop's suspend
+//   server.resume();
 //   server.kill(); // the server dies mid-play
 #pragma once
 
@@ -30,6 +32,10 @@ public:
     bool start();
     // SIGKILL to every server process: the server dies the way a crash would.
     void kill();
+    // SIGSTOP / SIGCONT to the server itself (not to the helpers around it): it keeps its
+    // clients' connections but answers nothing and plays nothing until resumed.
+    void stall();
+    void resume();
     void stop();
 
     const std::string& failure() const { return why; }
@@ -50,4 +56,5 @@ private:
     std::string socketPath;
     std::string why;
     std::vector<pid_t> processes; // in start order; stopped in reverse
+    std::vector<pid_t> servers;   // those of them that serve the clients
 };

@@ -196,6 +196,15 @@ int64_t SinkListener::referenceHeardAt(long frame) const {
     return best;
 }
 
+double SinkListener::referenceFrameAt(int64_t atUs) const {
+    const Snapshot* nearest = &snapshots.front();
+    for (const Snapshot& snapshot : snapshots) {
+        if (std::llabs(snapshot.atUs - atUs) < std::llabs(nearest->atUs - atUs))
+            nearest = &snapshot;
+    }
+    return double(nearest->heardUs + (atUs - nearest->atUs)) * rate / 1e6;
+}
+
 std::vector<long> SinkListener::onsets(const std::vector<int16_t>& stereo, int channel,
                                        int threshold, long quietFrames) {
     std::vector<long> found;
@@ -228,10 +237,12 @@ std::vector<long> SinkListener::referenceNumbers(const std::vector<long>& right)
     if (snapshots.empty())
         return numbers;
     const int64_t periodUs = referencePeriod * 1000000LL / rate;
-    int64_t firstDueUs = referenceHeardAt(referenceLead);
     for (size_t i = 0; i < right.size(); ++i) {
         int64_t cameUs = recordedAt(right[i]);
-        long guess = static_cast<long>(std::llround(double(cameUs - firstDueUs) / periodUs));
+        // From the reference's own account near that moment, so that a stall of the server (the
+        // reference then stops too) does not shift the count.
+        long guess = static_cast<long>(
+            std::llround(double(referenceFrameAt(cameUs) - referenceLead) / referencePeriod));
         int64_t bestDistance = periodUs / 2;
         for (long k = std::max(0L, guess - 2); k <= guess + 2; ++k) {
             int64_t due = referenceHeardAt(referenceLead + k * referencePeriod);

@@ -68,6 +68,8 @@ private:
     static void onUnderflow(pa_stream* stream, void* self);
     bool waitFor(bool (*ready)(SinkListener&), int timeoutMs);
     int64_t referenceHeardAt(long frame) const;
+    // The reference frame heard at monotonic time atUs, by the snapshot nearest to it.
+    double referenceFrameAt(int64_t atUs) const;
     int64_t recordedAt(long frame) const;
     std::vector<long> referenceNumbers(const std::vector<long>& right) const;
 

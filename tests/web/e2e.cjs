@@ -4,7 +4,8 @@
 // tests/e2e/frames.sh does natively) and compared with the native golden frames; the sound is
 // checked with the page's analyser (present, silent while paused, silent after the end); the
 // end shows its exit status (1 at the timeline's end, 0 after Escape); F toggles full screen
-// without locking the pointer; the showcase page plays;
+// without locking the pointer; the showcase page plays; a missing data package shows on the
+// page, and a slow download shows its figure;
 // the GL state record restores what the engine saves (tests/web/test_glstate.cpp).
 // No console errors and no "GL error" lines anywhere.
 //
@@ -227,6 +228,58 @@ async function demoEscape(browser) {
   await page.close();
 }
 
+// The demo page served with its data package missing (404), and then on a slow connection: the
+// failure shows on the page with the missing file's name (it stayed on "Loading..." for good),
+// and the download shows its figure while it runs.
+async function loading(browser) {
+  const broken = await browser.newPage();
+  await broken.setRequestInterception(true);
+  broken.on('request', (request) => {
+    if (request.url().endsWith('/tirv.data'))
+      request.respond({status: 404, contentType: 'text/plain', body: 'File not found'});
+    else
+      request.continue();
+  });
+  await broken.goto(baseUrl + '/index.html', {waitUntil: 'load'});
+  try {
+    await broken.waitForFunction(() => tirv.state === 'failed', {timeout: 20000});
+  } catch (e) {
+    check(false, 'a missing tirv.data leaves the page in state ' +
+          (await broken.evaluate(() => tirv.state)));
+  }
+  const shown = await broken.evaluate(() => document.getElementById('end-screen').hidden ? '' :
+                                      document.getElementById('end-text').textContent);
+  check(/tirv\.data/.test(shown), 'a missing tirv.data is not shown on the page: "' + shown + '"');
+  console.log('missing data: "' + shown + '"');
+  await broken.close();
+
+  const slow = await browser.newPage();
+  const cdp = await slow.target().createCDPSession();
+  await cdp.send('Network.emulateNetworkConditions',
+                 {offline: false, latency: 40, downloadThroughput: 512 * 1024, uploadThroughput: -1});
+  const seen = new Set();
+  const navigation = slow.goto(baseUrl + '/index.html', {waitUntil: 'load'});
+  const until = Date.now() + 30000;
+  while (Date.now() < until) {
+    const now = await slow.evaluate(() => typeof tirv === 'undefined' ? null :
+                                    {state: tirv.state,
+                                     text: document.getElementById('start').textContent})
+                    .catch(() => null);
+    if (now && now.state === 'loading') seen.add(now.text);
+    if (now && now.state !== 'loading') break;
+    await sleep(100);
+  }
+  await navigation;
+  const figures = [...seen].filter((text) => /\d+% \(\d+ of \d+ KiB\)/.test(text));
+  console.log('slow load: ' + figures.length + ' figures, from "' + figures[0] + '" to "' +
+              figures[figures.length - 1] + '"');
+  check(figures.length >= 2, 'no loading figure on a slow connection (seen: ' +
+        [...seen].join(' | ') + ')');
+  check((await slow.evaluate(() => tirv.state)) === 'ready',
+        'the slow load did not end ready: ' + (await slow.evaluate(() => tirv.state)));
+  await slow.close();
+}
+
 // The client-side GL state record against the browser's real GL (tests/web/test_glstate.cpp).
 async function glState(browser) {
   const page = await browser.newPage();
@@ -277,6 +330,7 @@ async function showcase(browser) {
   try {
     browser = await launch();
     await glState(browser);
+    await loading(browser);
     await demoToTheEnd(browser);
     await demoEscape(browser);
     await showcase(browser);
