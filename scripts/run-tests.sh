@@ -17,16 +17,10 @@ echo "== tests ($build)"
 xvfb-run -a -s "$display" ctest --test-dir "$build" --output-on-failure -j2
 
 echo "== sanitized tests ($asan_build)"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
-export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# A test may run twice: under load LeakSanitizer's own tracer now and then crashes at exit
-# ("Tracer caught signal 11") after the test has passed. A real report repeats on the rerun.
-xvfb-run -a -s "$display" ctest --test-dir "$asan_build" --output-on-failure -j2 -E '^e2e_' \
-    --repeat until-pass:2
+source scripts/sanitizer-options.sh
+xvfb-run -a -s "$display" ctest --test-dir "$asan_build" --output-on-failure -j2 -E '^e2e_'
 # Of the end-to-end runs only this one: the sanitized demo itself, ended with Escape.
-xvfb-run -a -s "$display" ctest --test-dir "$asan_build" --output-on-failure -R '^e2e_sanitized$' \
-    --repeat until-pass:2
+xvfb-run -a -s "$display" ctest --test-dir "$asan_build" --output-on-failure -R '^e2e_sanitized$'
 
 if [[ -n $web_build ]]; then
     echo "== browser tests ($web_build)"

@@ -11,8 +11,7 @@ if ! grep -q '^TIRV_SANITIZE:BOOL=ON$' "$build/CMakeCache.txt" 2>/dev/null; then
     echo "skipped: $build is not a sanitized build"
     exit 77
 fi
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0}
+[[ -n ${ASAN_OPTIONS:-} ]] || source scripts/sanitizer-options.sh
 e2e_workdir
 e2e_own_display
 # A sanitized start-up takes several times longer.
