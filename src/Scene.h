@@ -21,6 +21,8 @@
 // GL errors are read and logged once per frame by the main loop after the swap.
 #pragma once
 
+#include <SDL.h>
+
 class Timer;
 
 class Scene {
@@ -34,6 +36,9 @@ public:
     virtual void deinit();
     // Draws one frame; nothing in the base.
     virtual void update();
+    // A key the main loop does not use itself (Escape, Space, F, the arrows and the page keys
+    // are its own), pressed while this is the front scene; nothing in the base.
+    virtual void keyPressed(SDLKey key) { (void)key; }
 
     // Orthographic -1..1 on both axes (depth passes through unmirrored), identity model-view.
     void setOrtho();
