@@ -49,7 +49,7 @@ void TuningOverlay::draw(unsigned musicMs, const SyncTracks& tracks) {
     const int right = margin * 2 + static_cast<int>(longest) * glyphSize;
     const int bottom = screenHeight - margin * 2 - static_cast<int>(shown.size()) * lineHeight;
 
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT);
     projection::pushPixelOrtho(screenWidth, screenHeight);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);

@@ -2,7 +2,7 @@
 // sync track at it, in the bitmap font (data/bitmapfont.png) on a dark panel at the top left.
 // Off until toggled (a demo binds a key to toggle; the next demo uses Tab). Owns its font;
 // made with the window's GL context. Draws in one pass that sets up and restores the state it
-// changes (projection, enables, colour); leaves texture 0 bound.
+// changes (matrices and matrix mode, enables, blending, colour); leaves texture 0 bound.
 //
 //     TuningOverlay overlay(640, 480);
 //     if (key == SDLK_TAB) overlay.toggle();
