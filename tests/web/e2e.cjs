@@ -285,8 +285,9 @@ async function nextDemo(browser) {
   const shot = path.join(work, 'nextdemo_11000.png');
   await shoot(page, shot);
   try {
-    execFileSync(frametool, ['compare', shot, path.join(golden, 'nextdemo', 'frame_11000.png'),
-                             '3', '8'], {stdio: 'pipe'});
+    console.log(execFileSync(frametool, ['compare', shot, path.join(golden, 'nextdemo',
+                                                                     'frame_11000.png'), '3', '8'],
+                             {encoding: 'utf8'}).trim());
   } catch (e) {
     check(false, 'next demo at 11 s differs from its golden frame: ' + e.stdout);
   }
