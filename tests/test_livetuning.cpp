@@ -31,24 +31,8 @@ void writeSolid(const std::string& path, uint32_t width, uint32_t height, uint16
 
 // The texture over the whole screen, untinted; returns the centre pixel's red, green and blue.
 std::vector<uint8_t> centreOf(Texture& texture) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-1, 1, -1, 1, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_TEXTURE_2D);
-    glColor4f(1, 1, 1, 1);
     texture.bind();
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, -1);
-    glTexCoord2f(1, 0);
-    glVertex2f(1, -1);
-    glTexCoord2f(1, 1);
-    glVertex2f(1, 1);
-    glTexCoord2f(0, 1);
-    glVertex2f(-1, 1);
-    glEnd();
+    testengine::drawBoundTextureOverScreen();
     std::vector<uint8_t> pixel = testengine::readPixels(screenWidth / 2, screenHeight / 2, 1, 1);
     pixel.resize(3);
     return pixel;

@@ -69,13 +69,6 @@ Tone bellTone(int note) {
     return t;
 }
 
-float peakOf(const StereoBuffer& buffer) {
-    float peak = 0.0f;
-    for (size_t i = 0; i < buffer.frames(); ++i)
-        peak = std::max({peak, std::fabs(buffer.left[i]), std::fabs(buffer.right[i])});
-    return peak;
-}
-
 } // namespace
 
 namespace nextsong {
@@ -144,7 +137,7 @@ StereoBuffer render() {
         master.left[TotalFrames - 1 - i] *= gain;
         master.right[TotalFrames - 1 - i] *= gain;
     }
-    const float scale = float(std::pow(10.0, -1.6 / 20.0)) / peakOf(master);
+    const float scale = float(std::pow(10.0, -1.6 / 20.0)) / master.peak();
     for (size_t i = 0; i < master.frames(); ++i) {
         master.left[i] *= scale;
         master.right[i] *= scale;
