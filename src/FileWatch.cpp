@@ -1,17 +1,11 @@
 #include "FileWatch.h"
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
-#include <time.h>
+#include <system_error>
 
 namespace {
-
-const int64_t nsPerSecond = 1000000000;
-
-int64_t toNs(const timespec& time) {
-    return static_cast<int64_t>(time.tv_sec) * nsPerSecond + time.tv_nsec;
-}
 
 bool readWhole(const std::string& path, std::string& contents) {
     std::ifstream in(path, std::ios::binary);
@@ -26,29 +20,29 @@ bool readWhole(const std::string& path, std::string& contents) {
 FileWatch::FileWatch(std::string path) : watched(std::move(path)) {}
 
 bool FileWatch::Stamp::operator==(const Stamp& other) const {
-    return exists == other.exists && size == other.size && inode == other.inode &&
-           modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+    return exists == other.exists && size == other.size && modified == other.modified;
 }
 
 FileWatch::Stamp FileWatch::stampNow() const {
     Stamp stamp;
-    struct stat info;
-    if (stat(watched.c_str(), &info) != 0)
+    std::error_code failed;
+    const uintmax_t size = std::filesystem::file_size(watched, failed);
+    if (failed)
+        return stamp;
+    const auto modified = std::filesystem::last_write_time(watched, failed);
+    if (failed)
         return stamp;
     stamp.exists = true;
-    stamp.size = static_cast<uint64_t>(info.st_size);
-    stamp.inode = static_cast<uint64_t>(info.st_ino);
-    stamp.modifiedNs = toNs(info.st_mtim);
-    stamp.changedNs = toNs(info.st_ctim);
+    stamp.size = size;
+    stamp.modified = modified;
     return stamp;
 }
 
 // Written in the last second: another write in the same time-stamp tick would not show in the
 // stamps, so the contents are compared instead.
 bool FileWatch::recent(const Stamp& stamp) {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    return toNs(now) - stamp.modifiedNs < nsPerSecond;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    return now - stamp.modified < std::chrono::seconds(1);
 }
 
 bool FileWatch::poll(std::string& contents) {

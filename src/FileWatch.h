@@ -1,8 +1,10 @@
 // FileWatch: notices when a file's contents change while a program runs, for live tuning (sync
 // tracks, pictures). Cheap enough to ask every frame: one stat() a call, and the file is read
-// only when its size, time stamps or inode moved, or while its time stamp is under a second old
-// (an edit inside one time-stamp tick leaves the stamps alone). A file that goes missing, or
-// cannot be read, is not a change: the caller keeps what it had. Owned by its user; one thread.
+// only when its size or time stamp moved, or while its time stamp is under a second old (an edit
+// inside one time-stamp tick, or a file replaced by one of the same size, leaves them alone).
+// Standard C++ file system calls only, so it is the same on every platform. A file that goes
+// missing, or cannot be read, is not a change: the caller keeps what it had. Owned by its user; one
+// thread.
 //
 //     FileWatch watch("examples/nextdemo/nextdemo.sync");
 //     std::string text;
@@ -10,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 class FileWatch {
@@ -25,8 +28,8 @@ public:
 private:
     struct Stamp {
         bool exists = false;
-        uint64_t size = 0, inode = 0;
-        int64_t modifiedNs = 0, changedNs = 0;
+        uintmax_t size = 0;
+        std::filesystem::file_time_type modified;
         bool operator==(const Stamp& other) const;
     };
     Stamp stampNow() const;
