@@ -80,9 +80,14 @@ cp "$repo/data/nextdemo/dawn.png" "$run/data/nextdemo/night.png"
 log_within 2 'Reloading "data/nextdemo/night.png"'
 shot repainted
 differs "the replaced picture does not show" "$work/repainted.png" "$golden/frame_20000.png"
+# night_reloads <n>: the picture was reloaded n times or more (a copy read half-written is one
+# more reload, refused, before the whole file's).
+night_reloads() {
+    (($(grep -c '^Reloading "data/nextdemo/night.png"$' "$work/demo.log") >= $1))
+}
+reloads=$(grep -c '^Reloading "data/nextdemo/night.png"$' "$work/demo.log")
 cp "$repo/data/nextdemo/night.png" "$run/data/nextdemo/night.png"
-e2e_wait_until 2 test "$(grep -c '^Reloading "data/nextdemo/night.png"$' "$work/demo.log")" -ge 2 ||
-    e2e_fail "the original picture was not reloaded"
+e2e_wait_until 2 night_reloads $((reloads + 1)) || e2e_fail "the original picture was not reloaded"
 shot repaired
 same "the original picture does not show again" "$work/repaired.png" "$golden/frame_20000.png"
 
