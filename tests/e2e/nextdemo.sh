@@ -82,6 +82,7 @@ shot repainted
 differs "the replaced picture does not show" "$work/repainted.png" "$golden/frame_20000.png"
 # night_reloads <n>: the picture was reloaded n times or more (a copy read half-written is one
 # more reload, refused, before the whole file's).
+# shellcheck disable=SC2317 # called through e2e_wait_until
 night_reloads() {
     (($(grep -c '^Reloading "data/nextdemo/night.png"$' "$work/demo.log") >= $1))
 }
