@@ -17,7 +17,9 @@
 //   - SineScroller::drawScroller: texture 0 bound, matrices restored, model-view current;
 //   - Variform::end: its texture bound, viewport restored, model-view the identity and current,
 //     the whole colour buffer cleared;
-//   - Texture::bind: that texture bound; the projection helpers: model-view current.
+//   - Texture::bind: that texture bound; the projection helpers: model-view current;
+//   - Texture::reload, LivePictures::poll (when a picture changed), TuningOverlay::draw: texture
+//     0 bound, nothing else changed.
 // GL errors are read and logged once per frame by the main loop after the swap.
 #pragma once
 
