@@ -7,6 +7,7 @@
 #include "Scenehandler.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 
 NextDemoScene::NextDemoScene(const DemoDescription& demo)
     : sync(demo.syncPath), pictures(demo.picturePaths),
@@ -44,7 +45,7 @@ void NextDemoScene::drawFade(unsigned musicMs) {
     projection::pushUnitOrtho();
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
-    glColor4f(0.0f, 0.0f, 0.0f, fade <= 0.0f ? 1.0f : 1.0f - fade);
+    glColor4f(0.0f, 0.0f, 0.0f, std::min(1.0f, 1.0f - fade));
     glBegin(GL_QUADS);
     glVertex2f(-1, -1);
     glVertex2f(1, -1);
