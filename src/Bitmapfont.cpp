@@ -7,9 +7,16 @@
 
 namespace {
 const int lastCell = 63;
+const char upperAsciiCharset[] = " !\"#$%&'()*+,-./0123456789:;<=>?"
+                                 "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_";
+static_assert(sizeof(upperAsciiCharset) == 65, "64 cells and the terminating NUL");
 } // namespace
 
-Bitmapfont::Bitmapfont(const char* path, char* charset, int charWidth, int charHeight)
+const char* Bitmapfont::upperAscii() {
+    return upperAsciiCharset;
+}
+
+Bitmapfont::Bitmapfont(const char* path, const char* charset, int charWidth, int charHeight)
     : texture(new Texture(path)), charset(charset), charWidth(charWidth), charHeight(charHeight) {}
 
 Bitmapfont::~Bitmapfont() {

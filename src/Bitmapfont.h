@@ -1,6 +1,14 @@
 // Bitmapfont: draws text with OpenGL from a font atlas of 16 x 4 equal cells, one glyph per cell,
 // at a size chosen by the caller. Owns the atlas texture; the character set belongs to the caller
 // and must outlive the font. A missing atlas is logged by Texture and the glyphs draw undefined.
+// Positions and sizes are in the units of the caller's projection, y up (pixels under
+// projection::pushPixelOrtho). Letters are folded to upper case before the lookup.
+//
+//     Bitmapfont font("data/bitmapfont.png", Bitmapfont::upperAscii(), 16, 16);
+//     projection::pushPixelOrtho(640, 480);
+//     glEnable(GL_BLEND);
+//     font.drawString(20, 440, "hello");
+//     projection::pop();
 #pragma once
 
 #include <SDL.h>
@@ -11,7 +19,7 @@ class Texture;
 class Bitmapfont {
 public:
     // charset: the character at position n sits in cell n (row 0 is the bottom quarter).
-    Bitmapfont(const char* path, char* charset, int charWidth, int charHeight);
+    Bitmapfont(const char* path, const char* charset, int charWidth, int charHeight);
     ~Bitmapfont();
 
     Bitmapfont(const Bitmapfont&) = delete;
@@ -22,8 +30,13 @@ public:
     void drawCharacter(SDL_Surface* surface, int x, int y, char c);
     // Characters side by side; a newline moves the pen back to x and adds charHeight to y.
     void drawString(SDL_Surface* surface, int x, int y, std::string text);
+    // The same without the surface, which both ignore.
+    void drawString(int x, int y, const std::string& text) { drawString(nullptr, x, y, text); }
     // Texture coordinates of the lower-left corner of the character's cell.
     void getCharacterPosition(char c, float* s, float* t);
+
+    // ASCII 32 (space) to 95 (underscore) in cell order: the layout of data/bitmapfont.png.
+    static const char* upperAscii();
 
     // Upper case in the C locale plus the Latin-1 pairs ae, o-slash and a-ring.
     static char foldCharacter(char c);
@@ -33,7 +46,7 @@ public:
 
 private:
     Texture* texture;
-    char* charset;
+    const char* charset;
     int charWidth;
     int charHeight;
 };

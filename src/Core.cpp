@@ -60,6 +60,10 @@ int Core::run() {
     return sceneHandler->run();
 }
 
+void Core::endRun(int status) {
+    sceneHandler->requestEnd(status);
+}
+
 void Core::deinit() {
     rzDebug() << "deinit()" << endl;
     delete sceneHandler;

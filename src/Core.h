@@ -37,6 +37,9 @@ public:
     void initDemo();
     // The scene handler's main loop; its result is the process exit status.
     int run();
+    // Ends the run from inside a frame, cleanly: run returns status after this frame, and the
+    // caller's deinit releases everything as after Escape (Scenehandler::requestEnd).
+    void endRun(int status);
     // Frees the scene handler, the music, the window and the timer, in that order, between the
     // log lines "deinit()" and "Sound device and window released".
     // The instance must not be used afterwards.

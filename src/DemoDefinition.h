@@ -45,8 +45,11 @@ constexpr const char* picturePaths[PictureCount] = {
     "data/somvist.png",
 };
 
-// The scene's place on the timeline and the music position past which it ends the process
+// The scene's place on the scene list and the music position past which it ends the process
 // (exit status 1): the last frame drawn is at endMs, the first at a position beyond it ends.
+// The 5000 ms span is only what the scene list logs: the loop draws the front scene whatever
+// the time, and TestScene keeps its own timeline. A demo of several parts puts them on a
+// Timeline (Timeline.h) instead.
 constexpr unsigned sceneStartMs = 0;
 constexpr unsigned sceneDurationMs = 5000;
 constexpr unsigned endMs = 32000;

@@ -1,31 +1,33 @@
 #include "DemoSetup.h"
 
-#include "Core.h"
 #include "DemoDefinition.h"
-#include "Scenehandler.h"
 #include "TestScene.h"
 
-#include <vector>
+const DemoDescription& tirvDemo() {
+    static const DemoDescription demo = [] {
+        DemoDescription described;
+        described.caption = demodef::name;
+        described.width = demodef::width;
+        described.height = demodef::height;
+        described.bpp = demodef::bpp;
+        described.fullscreen = demodef::fullscreen;
+        described.musicPath = demodef::musicPath;
+        described.picturePaths.assign(std::begin(demodef::picturePaths),
+                                      std::end(demodef::picturePaths));
+        described.endMs = demodef::endMs;
+        // TestScene ends the process itself past endMs, with this status.
+        described.endStatus = 1;
+        described.listedDurationMs = demodef::sceneDurationMs;
+        described.makeScene = [] { return new TestScene(); };
+        return described;
+    }();
+    return demo;
+}
 
 EngineSetup demoEngineSetup(DemoWindow window, MusicMode music) {
-    EngineSetup setup;
-    setup.caption = demodef::name;
-    setup.width = demodef::width;
-    setup.height = demodef::height;
-    setup.bpp = demodef::bpp;
-    setup.fullscreen = window == DemoWindow::FullScreen;
-    setup.musicPath = demodef::musicPath;
-    setup.music = music;
-    return setup;
+    return demoEngineSetup(tirvDemo(), window, music);
 }
 
 TestScene* addDemoScene() {
-    // Held here until the process ends, so that it stays reachable after Core::deinit has freed
-    // the scene list (and a leak checker does not count it lost).
-    static auto* kept = new std::vector<TestScene*>();
-    TestScene* scene = new TestScene();
-    kept->push_back(scene);
-    Core::getInstance()->getSceneHandler()->addScene(demodef::sceneStartMs,
-                                                     demodef::sceneDurationMs, scene);
-    return scene;
+    return static_cast<TestScene*>(addDescribedScene(tirvDemo()));
 }

@@ -1,6 +1,6 @@
-// DemoSetup: the demo as its entry point builds it, for the entry point itself and for tools,
-// tests and benchmarks that must show exactly the demo: its engine settings (from
-// DemoDefinition.h) with the window and music a caller chooses, and its scene on the timeline.
+// DemoSetup: the TIRV demo as a DemoDescription, for its entry point and for tools, tests and
+// benchmarks that must show exactly the demo: its engine settings (from DemoDefinition.h) with
+// the window and music a caller chooses, and its scene on the timeline.
 //
 //     EngineSetup setup = demoEngineSetup(DemoWindow::Windowed, MusicMode::Offline);
 //     setup.caption = "TIRV capture";   // never "TIRV": scripts find the demo's window by it
@@ -8,11 +8,12 @@
 //     TestScene* scene = addDemoScene();
 #pragma once
 
-#include "EngineSetup.h"
+#include "DemoDescription.h"
 
 class TestScene;
 
-enum class DemoWindow { FullScreen, Windowed };
+// The demo: caption, screen, music, pictures and end from DemoDefinition.h, and its TestScene.
+const DemoDescription& tirvDemo();
 
 // The demo's caption, resolution, depth and music, windowed or full screen, live or offline.
 EngineSetup demoEngineSetup(DemoWindow window, MusicMode music);

@@ -17,9 +17,13 @@
 //   - SineScroller::drawScroller: texture 0 bound, matrices restored, model-view current;
 //   - Variform::end: its texture bound, viewport restored, model-view the identity and current,
 //     the whole colour buffer cleared;
-//   - Texture::bind: that texture bound; the projection helpers: model-view current.
+//   - Texture::bind: that texture bound; the projection helpers: model-view current;
+//   - Texture::reload, LivePictures::poll (when a picture changed), TuningOverlay::draw: texture
+//     0 bound, nothing else changed.
 // GL errors are read and logged once per frame by the main loop after the swap.
 #pragma once
+
+#include <SDL.h>
 
 class Timer;
 
@@ -34,6 +38,9 @@ public:
     virtual void deinit();
     // Draws one frame; nothing in the base.
     virtual void update();
+    // A key the main loop does not use itself (Escape, Space, F, the arrows and the page keys
+    // are its own), pressed while this is the front scene; nothing in the base.
+    virtual void keyPressed(SDLKey key) { (void)key; }
 
     // Orthographic -1..1 on both axes (depth passes through unmirrored), identity model-view.
     void setOrtho();

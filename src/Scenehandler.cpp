@@ -51,6 +51,10 @@ int Scenehandler::run() {
             rzDebug() << StopSignals::receivedName() << " received. Exiting..." << endl;
             return StopSignals::exitStatus();
         }
+        if (endPending) {
+            rzDebug() << "The demo ended the run with status " << endStatus << endl;
+            return endStatus;
+        }
         if (SDL_PollEvent(&event)) {
             if (handleEvent())
                 return 0;
@@ -99,9 +103,17 @@ bool Scenehandler::handleEvent() {
         stepBack(10000);
         break;
     default:
+        scenes.front()->scene->keyPressed(event.key.keysym.sym);
         break;
     }
     return false;
+}
+
+void Scenehandler::requestEnd(int status) {
+    if (endPending)
+        return;
+    endPending = true;
+    endStatus = status;
 }
 
 // The timer and the music each move from their own position.

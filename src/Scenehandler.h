@@ -1,6 +1,7 @@
 // Scenehandler: the scene list, kept in ascending start time, and the main loop. Owned by Core.
-// Only the front scene (smallest start time) is ever initialised and drawn; scenes are never
-// deleted or de-initialised here.
+// Only the front scene (smallest start time) is ever initialised and drawn, and it receives the
+// keys the loop does not use itself (Scene::keyPressed); scenes are never deleted or
+// de-initialised here. A demo with several parts puts them on a Timeline, itself one scene.
 #pragma once
 
 #include "SceneDesc.h"
@@ -19,10 +20,16 @@ public:
     // Among equal start times the scene added last comes first.
     void addScene(unsigned startTime, unsigned duration, Scene* scene);
 
-    // Runs until Escape or window close (returns 0) or a stop signal (returns 128 + its number,
-    // see StopSignals); returns 1 at once for an empty list.
-    // Needs Core's timer, music and window.
+    // Runs until Escape or window close (returns 0), a stop signal (returns 128 + its number,
+    // see StopSignals) or a scene's requestEnd (returns its status); returns 1 at once for an
+    // empty list. Needs Core's timer, music and window.
     int run();
+
+    // Ends the run cleanly from inside a frame: run returns status once the frame being drawn
+    // has been shown, and the program goes through its normal shut-down (Core::deinit). The
+    // first request wins; a request before run ends the run before its first frame.
+    void requestEnd(int status);
+    bool endRequested() const { return endPending; }
 
     // One frame of the main loop, in two halves so that a caller can read the picture back in
     // between (capture, tests, benchmarks draw exactly what the demo draws). renderFrame clears
@@ -43,4 +50,6 @@ private:
     Timer* timer = nullptr;
     unsigned glError = 0;
     bool initialised = false;
+    bool endPending = false;
+    int endStatus = 0;
 };

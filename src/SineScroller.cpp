@@ -27,14 +27,15 @@ static_assert(sizeof(scrollerCharset) == 83, "82 characters and the terminating 
 } // namespace
 
 SineScroller::SineScroller(int centerY, int amplitude, int screenWidth, int charHeight,
-                           int frequency, std::string text) {
+                           int frequency, std::string text, const char* fontPath, int screenHeight)
+    : screenHeight(screenHeight) {
     for (int i = 0; i < tableSize; ++i) {
         double angle = i * pi / (180.0 / frequency);
         sineTable[i] = centerY + static_cast<int>(std::trunc(std::sin(angle) * amplitude));
     }
     charset = scrollerCharset;
     this->text = text.c_str();
-    font = new Texture("data/font.png");
+    font = new Texture(fontPath);
     // Narrower than one glyph would leave no whole slot and divide the strip width by zero.
     if (screenWidth < glyphAdvance) {
         rzError() << "SineScroller: screen width " << screenWidth << " raised to " << glyphAdvance
@@ -70,7 +71,7 @@ int SineScroller::tableIndex(int column, int phase) {
 }
 
 void SineScroller::drawScroller(int scrollX, int phase) {
-    projection::pushPixelOrthoTopDown(screenWidth, 480);
+    projection::pushPixelOrthoTopDown(screenWidth, screenHeight);
 
     font->bind();
     const int textLength = static_cast<int>(text.size());

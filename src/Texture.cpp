@@ -53,6 +53,8 @@ Texture::Texture(const char* path) {
     // A refused or failed picture uploads nothing: the name stays, without an image.
     if (image->getData() != nullptr) {
         upload(*image);
+        width = static_cast<int>(image->getWidth());
+        height = static_cast<int>(image->getHeight());
 #ifndef __EMSCRIPTEN__
         // WebGL has no texture level queries; there a refusal shows as the frame's GL error.
         GLint uploadedWidth = 0;
@@ -73,4 +75,19 @@ Texture::~Texture() {
 
 void Texture::bind() {
     glBindTexture(GL_TEXTURE_2D, id);
+}
+
+bool Texture::reload(const char* path) {
+    rzDebug() << "Reloading \"" << path << "\"" << endl;
+    PNGImage image(path, largestTextureSide());
+    if (image.getData() == nullptr) {
+        rzError() << "Texture: keeping the last good image of " << path << endl;
+        return false;
+    }
+    glBindTexture(GL_TEXTURE_2D, id);
+    upload(image);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    width = static_cast<int>(image.getWidth());
+    height = static_cast<int>(image.getHeight());
+    return true;
 }

@@ -19,6 +19,17 @@ public:
     // Binds this texture to GL_TEXTURE_2D and leaves it bound.
     void bind();
 
+    // Decodes the file again into the same texture object (live tuning: the picture was edited).
+    // A file that does not decode, or is refused, keeps the image there was and returns false.
+    // Leaves texture 0 bound.
+    bool reload(const char* path);
+
+    // The picture's size in pixels; 0 x 0 for a texture without image.
+    int getWidth() const { return width; }
+    int getHeight() const { return height; }
+
 private:
     GLuint id;
+    int width = 0;
+    int height = 0;
 };

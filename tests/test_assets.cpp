@@ -2,6 +2,7 @@
 // power-of-two PNGs the demo can upload on OpenGL 1.1, font atlases laid out as their fonts
 // expect, and music long enough for the whole timeline.
 #include "DemoDefinition.h"
+#include "NextDemoAssets.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,17 +22,19 @@
 namespace {
 
 // Paths of everything the generator makes: the demo's pictures, the toolkit's two font atlases
-// and the music.
+// and the music, then the next demo's pictures and music.
 std::vector<std::string> generatedFiles() {
     std::vector<std::string> paths(std::begin(demodef::picturePaths),
                                    std::end(demodef::picturePaths));
     paths.insert(paths.end(), {"data/font.png", "data/bitmapfont.png", demodef::musicPath});
+    paths.insert(paths.end(), std::begin(nextdemo::picturePaths), std::end(nextdemo::picturePaths));
+    paths.push_back(nextdemo::musicPath);
     return paths;
 }
 
-// The file name of a path below data/.
+// The path below data/, as the generator writes it into its output folder.
 std::string nameOf(const std::string& path) {
-    return path.substr(path.rfind('/') + 1);
+    return path.substr(std::string("data/").size());
 }
 
 std::vector<char> readFile(const std::string& path) {
@@ -98,7 +101,9 @@ Rgba8Picture readRgba(const std::string& path) {
     return picture;
 }
 
-std::string buildDirectory() { return TIRV_BUILD_DIR; }
+std::string buildDirectory() {
+    return TIRV_BUILD_DIR;
+}
 
 bool powerOfTwo(png_uint_32 v) {
     return v != 0 && (v & (v - 1)) == 0;
@@ -144,6 +149,9 @@ TEST(Assets, PicturesArePlainPowerOfTwoPngsOfTheRightKind) {
         {picturePaths[Tapete], PNG_COLOR_TYPE_RGB},
         {"data/font.png", PNG_COLOR_TYPE_RGBA},
         {"data/bitmapfont.png", PNG_COLOR_TYPE_RGBA},
+        {nextdemo::picturePaths[nextdemo::Dawn], PNG_COLOR_TYPE_RGB},
+        {nextdemo::picturePaths[nextdemo::Lattice], PNG_COLOR_TYPE_RGBA},
+        {nextdemo::picturePaths[nextdemo::Night], PNG_COLOR_TYPE_RGB},
     };
     for (const Expectation& e : expectations) {
         SCOPED_TRACE(e.path);
@@ -211,4 +219,14 @@ TEST(Assets, MusicPlaysTheWholeTimelineInStereoWithoutClipping) {
     EXPECT_EQ(bytes, 0) << "decoding stopped with an error";
     EXPECT_GT(peak, 16384) << "the music is audible";
     EXPECT_LT(peak, 32000) << "the music clips";
+}
+
+TEST(Assets, NextDemoMusicOutlastsItsTimeline) {
+    OggVorbis_File ogg;
+    ASSERT_EQ(ov_fopen(nextdemo::musicPath, &ogg), 0);
+    vorbis_info* info = ov_info(&ogg, -1);
+    EXPECT_EQ(info->rate, 44100);
+    EXPECT_EQ(info->channels, 2);
+    EXPECT_GE(ov_time_total(&ogg, -1), nextdemo::endMs / 1000.0 + 1.0);
+    ov_clear(&ogg);
 }

@@ -206,3 +206,12 @@ TEST(Bitmapfont, GlyphsStandUprightAtThePenPositions) {
     }
     EXPECT_EQ(mismatches, 0);
 }
+
+// The charset of data/bitmapfont.png: cell n holds ASCII 32 + n, letters folded to upper case.
+TEST(Bitmapfont, UpperAsciiIsTheLayoutOfTheShippedAtlas) {
+    const char* charset = Bitmapfont::upperAscii();
+    EXPECT_EQ(std::string(charset).size(), 64u);
+    for (char c : {' ', '!', '0', 'A', 'Z', '\\', '_'})
+        EXPECT_EQ(Bitmapfont::cellIndex(charset, c), c - 32) << c;
+    EXPECT_EQ(Bitmapfont::cellIndex(charset, Bitmapfont::foldCharacter('q')), 'Q' - 32);
+}

@@ -23,6 +23,7 @@ public:
     std::function<void(ProbeScene&, int frame)> onFrame;
     int inits = 0;
     int frames = 0;
+    std::vector<SDLKey> keys;
 
     void init() override {
         Scene::init();
@@ -33,6 +34,7 @@ public:
             onFrame(*this, frames);
         ++frames;
     }
+    void keyPressed(SDLKey key) override { keys.push_back(key); }
     int recordedStartTime() const { return startTime; }
 };
 
@@ -169,6 +171,47 @@ TEST(MainLoop, SpaceBeforeTheFirstFramePausesTheTimerBeforeInit) {
     EXPECT_EQ(linesStartingWith(log, "Music::pause()").size(), 1u);
     SDL_Delay(30);
     EXPECT_EQ(Core::getInstance()->getTimer()->getTime(), 0);
+}
+
+// A scene ends the run itself: the frame that asked is shown, no further frame is drawn, pending
+// events are not needed, and the status is run's result for the normal shut-down.
+TEST(MainLoop, ASceneEndsTheRunCleanlyWithItsStatus) {
+    testengine::start();
+    ProbeScene scene;
+    handler()->addScene(0, 5000, &scene);
+    scene.onFrame = [](ProbeScene&, int frame) {
+        if (frame == 2) {
+            Core::getInstance()->endRun(7);
+            Core::getInstance()->endRun(9); // the first request wins
+        }
+    };
+    LogCapture log;
+    EXPECT_EQ(Core::getInstance()->run(), 7);
+    EXPECT_EQ(scene.frames, 3);
+    EXPECT_EQ(log.lines().back(), "The demo ended the run with status 7");
+    Core::getInstance()->deinit();
+    EXPECT_EQ(log.lines().back(), "Sound device and window released");
+}
+
+// Keys the loop has no use for reach the front scene; its own keys do not.
+TEST(MainLoop, UnusedKeysReachTheFrontScene) {
+    testengine::start();
+    ProbeScene front, behind;
+    handler()->addScene(0, 5000, &front);
+    handler()->addScene(10, 5000, &behind);
+    front.onFrame = [](ProbeScene&, int frame) {
+        if (frame != 0)
+            return;
+        pushKey(SDLK_TAB);
+        pushKey(SDLK_SPACE);
+        pushKey(SDLK_o, SDL_KEYUP);
+        pushKey(SDLK_RIGHT);
+        pushKey(SDLK_o);
+        pushKey(SDLK_ESCAPE);
+    };
+    EXPECT_EQ(handler()->run(), 0);
+    EXPECT_EQ(front.keys, (std::vector<SDLKey>{SDLK_TAB, SDLK_o}));
+    EXPECT_TRUE(behind.keys.empty());
 }
 
 TEST(MainLoop, WindowCloseReturnsZero) {

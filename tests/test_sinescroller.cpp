@@ -290,3 +290,23 @@ TEST(SineScroller, AnyScrollDrawsSpacesOutsideTheText) {
         }
     }
 }
+
+// The atlas and the screen height are the caller's: a 240-pixel-high screen stretched over the
+// 480-pixel viewport puts a wave at row 120 across the middle, glyphs twice as tall.
+TEST(SineScroller, FontAndScreenHeightAreTheCallers) {
+    testengine::start();
+    LogCapture log;
+    SineScroller scroller(120, 0, 640, 20, 1, "HELLO", "data/bitmapfont.png", 240);
+    EXPECT_TRUE(log.contains("Loading \"data/bitmapfont.png\"\n"));
+    EXPECT_FALSE(log.contains("data/font.png"));
+    std::map<int, Strip> strips = captureStrips(scroller, 0, 0);
+    ASSERT_FALSE(strips.empty());
+    float low = 1e9f, high = -1e9f;
+    for (const auto& cell : strips)
+        for (const Vertex& v : cell.second.vertices) {
+            low = std::min(low, v.y);
+            high = std::max(high, v.y);
+        }
+    EXPECT_NEAR(low, 220.0f, 0.5f);
+    EXPECT_NEAR(high, 260.0f, 0.5f);
+}

@@ -20,27 +20,8 @@ const int screenHeight = 480;
 
 // Draws the texture over the whole viewport, t = 0 at the bottom, untinted and unblended.
 void drawFullScreen(Texture& texture) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-1, 1, -1, 1, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-    glColor4f(1, 1, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
     texture.bind();
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, -1);
-    glTexCoord2f(1, 0);
-    glVertex2f(1, -1);
-    glTexCoord2f(1, 1);
-    glVertex2f(1, 1);
-    glTexCoord2f(0, 1);
-    glVertex2f(-1, 1);
-    glEnd();
+    testengine::drawBoundTextureOverScreen();
 }
 
 struct Rgb {

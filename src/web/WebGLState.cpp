@@ -7,10 +7,11 @@
 // glPushClientAttrib/glPopClientAttrib then work on that record, and glGetIntegerv answers what
 // the record knows without asking the GPU.
 //
-// What is recorded is what the engine, the toolkit and the showcase change: the enables, the
-// current and clear colours, the blend function, the viewport, the matrix mode, the 2D texture
-// binding and environment mode, and the pixel-store alignments. Other attribute groups are
-// accepted and have nothing to restore. Single-threaded, like all GL calls of the engine.
+// What is recorded is what the engine, the toolkit, the showcase and the demos change: the
+// enables, the current and clear colours, the blend function, the viewport, the matrix mode,
+// the 2D texture binding and environment mode, and the pixel-store alignments. Other attribute
+// groups are accepted and have nothing to restore. Single-threaded, like all GL calls of the
+// engine.
 //
 // Restoring goes through the same public names (so through the wrappers, which keep the record
 // right). That also makes this file refer to every wrapped function, which the linker needs
@@ -26,6 +27,7 @@ extern "C" {
 void __real_glEnable(GLenum cap);
 void __real_glDisable(GLenum cap);
 void __real_glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a);
+void __real_glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
 void __real_glBlendFunc(GLenum src, GLenum dst);
 void __real_glViewport(GLint x, GLint y, GLsizei width, GLsizei height);
 void __real_glMatrixMode(GLenum mode);
@@ -191,11 +193,16 @@ void __wrap_glDisable(GLenum cap) {
     __real_glDisable(cap);
 }
 
-// The engine sets colours with three components; all of them end up here. (glColor4f itself,
-// which the engine never calls, is the unrecorded way to set one.)
-void recordColor(GLfloat r, GLfloat g, GLfloat b) {
-    current.color = {r, g, b, 1.0f};
-    glColor4f(r, g, b, 1.0f);
+// Every colour call the engine, the toolkit and the demos make ends up here (__real_glColor4f
+// is the unrecorded way to set one).
+void recordColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a = 1.0f) {
+    current.color = {r, g, b, a};
+    __real_glColor4f(r, g, b, a);
+}
+
+// Four components: parts that blend a picture by its colour's alpha, the tuning overlay's panel.
+void __wrap_glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+    recordColor(r, g, b, a);
 }
 
 void __wrap_glColor3f(GLfloat r, GLfloat g, GLfloat b) {

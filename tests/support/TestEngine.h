@@ -18,4 +18,8 @@ std::vector<uint8_t> readPixels(int x, int y, int width, int height);
 // The RGBA of one pixel of the back buffer (origin lower left).
 uint32_t pixelAt(int x, int y);
 
+// Clears the screen and draws the bound texture over the whole viewport, t = 0 at the bottom,
+// untinted and unblended; leaves a unit ortho projection and an identity model-view current.
+void drawBoundTextureOverScreen();
+
 } // namespace testengine

@@ -4,8 +4,9 @@
 // tests/e2e/frames.sh does natively) and compared with the native golden frames; the sound is
 // checked with the page's analyser (present, silent while paused, silent after the end); the
 // end shows its exit status (1 at the timeline's end, 0 after Escape); F toggles full screen
-// without locking the pointer; the showcase page plays; a missing data package shows on the
-// page, and a slow download shows its figure;
+// without locking the pointer; the showcase page plays; the next demo's page shows its golden
+// frame, reads its sync tracks, answers Tab with its overlay and ends by itself with status 0; a
+// missing data package shows on the page, and a slow download shows its figure;
 // the GL state record restores what the engine saves (tests/web/test_glstate.cpp).
 // No console errors and no "GL error" lines anywhere.
 //
@@ -324,6 +325,45 @@ async function showcase(browser) {
   await page.close();
 }
 
+// The next demo (examples/nextdemo) on its own page: paused and moved to 11 s, its lattice and
+// title against the native golden frame (8x8 block means: SwiftShader samples the bitmap font's
+// edges a little differently), the overlay on Tab, then played from 23 s to its own end.
+async function nextDemo(browser) {
+  const {page, watch} = await openPage(browser, 'nextdemo.html');
+  await start(page);
+  await keys(page, ['Space', 'PageDown']);
+  await keys(page, Array(11).fill('ArrowUp'));
+  await sleep(700);
+  check((await musicMs(page)) === 11000, 'next demo not at 11 s: ' + (await musicMs(page)));
+  const shot = path.join(work, 'nextdemo_11000.png');
+  await shoot(page, shot);
+  try {
+    console.log(execFileSync(frametool, ['compare', shot, path.join(golden, 'nextdemo',
+                                                                     'frame_11000.png'), '3', '8'],
+                             {encoding: 'utf8'}).trim());
+  } catch (e) {
+    check(false, 'next demo at 11 s differs from its golden frame: ' + e.stdout);
+  }
+  await keys(page, ['Tab']);
+  await sleep(300);
+  await keys(page, Array(12).fill('ArrowUp'));
+  await keys(page, ['Space']);
+  try {
+    await page.waitForFunction(() => tirv.state === 'ended', {timeout: 20000});
+  } catch (e) {
+    check(false, 'the next demo did not end by itself');
+  }
+  check((await page.evaluate(() => tirv.exitStatus)) === 0, 'next demo exit status not 0');
+  const log = await logText(page);
+  for (const line of ['Sync tracks: read 7 tracks from examples/nextdemo/nextdemo.sync',
+                      'Tuning overlay on', 'The demo ended the run with status 0'])
+    check(log.includes(line), 'next demo log lacks "' + line + '"');
+  check(!/^GL error/m.test(log), 'next demo GL error lines: ' +
+        (log.match(/^GL error.*$/gm) || []).join(', '));
+  check(watch.errors.length === 0, 'next demo console errors: ' + watch.errors.join(' | '));
+  await page.close();
+}
+
 (async () => {
   let browser = null;
   let code = 0;
@@ -334,6 +374,7 @@ async function showcase(browser) {
     await demoToTheEnd(browser);
     await demoEscape(browser);
     await showcase(browser);
+    await nextDemo(browser);
     if (failures.length) code = 1;
   } catch (e) {
     const kind = e instanceof Failure ? e.kind : 'DEMO';

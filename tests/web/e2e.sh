@@ -11,8 +11,8 @@ site=$1/site
 export FRAMETOOL=$(cd "$2" && pwd)/tirv-frametool
 export GOLDEN=$PWD/tests/golden
 
-for file in index.html showcase.html tirv.js tirv.wasm tirv.data tirv-showcase.js \
-    ../test-site/test-glstate.js; do
+for file in index.html showcase.html nextdemo.html tirv.js tirv.wasm tirv.data tirv-showcase.js \
+    tirv-nextdemo.js tirv-nextdemo.wasm tirv-nextdemo.data ../test-site/test-glstate.js; do
     [[ -f $site/$file ]] || { echo "BUILD FAILURE: $site/$file is missing (make web)"; exit 1; }
 done
 [[ -x $FRAMETOOL ]] || { echo "BUILD FAILURE: $FRAMETOOL is missing (make build)"; exit 1; }

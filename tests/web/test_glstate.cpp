@@ -76,6 +76,12 @@ void currentColour() {
     unsigned char rgb[3];
     drawnColour(rgb);
     expect(rgb[0] == 255 && rgb[1] == 0 && rgb[2] == 0, "current bit: red again");
+    glPushAttrib(GL_CURRENT_BIT);
+    glColor4f(0.0f, 0.0f, 1.0f, 0.5f);
+    glPopAttrib();
+    drawnColour(rgb);
+    expect(rgb[0] == 255 && rgb[1] == 0 && rgb[2] == 0,
+           "current bit: red after a four-part colour");
     glColor3f(1, 1, 1);
 }
 

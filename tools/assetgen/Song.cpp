@@ -482,13 +482,6 @@ void creditsOutro(Buses& b) {
     heroLead(b, {{0, A4, 1.0f}, {1, E5, 1.0f}, {2, A5, 2.5f}}, FinalBeat, 0.2f, true);
 }
 
-float peakOf(const StereoBuffer& buffer) {
-    float peak = 0.0f;
-    for (size_t i = 0; i < buffer.frames(); ++i)
-        peak = std::max({peak, std::fabs(buffer.left[i]), std::fabs(buffer.right[i])});
-    return peak;
-}
-
 } // namespace
 
 namespace song {
@@ -520,7 +513,7 @@ StereoBuffer render() {
 
     // A gentle soft knee keeps the drum peaks from dictating the level, then the whole mix
     // is scaled to peak at -1.6 dBFS so the encoder's overshoot (about half a dB) cannot clip.
-    float peak = peakOf(master);
+    float peak = master.peak();
     float drive = 1.2f / peak;
     for (size_t i = 0; i < master.frames(); ++i) {
         master.left[i] = std::tanh(master.left[i] * drive);
@@ -534,7 +527,7 @@ StereoBuffer render() {
         master.right[TotalFrames - 1 - i] *= gain;
     }
     float target = float(std::pow(10.0, -1.6 / 20.0));
-    float scale = target / peakOf(master);
+    float scale = target / master.peak();
     for (size_t i = 0; i < master.frames(); ++i) {
         master.left[i] *= scale;
         master.right[i] *= scale;

@@ -113,6 +113,13 @@ void StereoBuffer::mix(const StereoBuffer& other, float gain) {
     }
 }
 
+float StereoBuffer::peak() const {
+    float loudest = 0.0f;
+    for (size_t i = 0; i < frames(); ++i)
+        loudest = std::max({loudest, std::fabs(left[i]), std::fabs(right[i])});
+    return loudest;
+}
+
 namespace synth {
 
 float noteFrequency(float midiNote) {

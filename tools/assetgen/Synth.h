@@ -23,6 +23,8 @@ struct StereoBuffer {
     // Adds a stereo pair (e.g. a pad rendered twice with different detuning).
     void addStereo(size_t at, const Sound& left, const Sound& right, float gain);
     void mix(const StereoBuffer& other, float gain);
+    // The largest absolute sample of either channel.
+    float peak() const;
 };
 
 namespace synth {

@@ -1,16 +1,21 @@
-// tirv-assetgen: writes every picture and the music of the demo into the directory given as
-// the only argument (the repository's data/ is made with `tirv-assetgen data`).
+// tirv-assetgen: writes every picture and the music of the TIRV demo into the directory given as
+// the only argument, and those of the next demo (examples/nextdemo) into its nextdemo/ folder
+// (the repository's data/ is made with `tirv-assetgen data`).
 // The output is the same, byte for byte, on every run. Exit status: 0 written (or --help),
 // 1 a file could not be written, 2 bad command line (nothing written).
 #include "Canvas.h"
 #include "DemoDefinition.h"
 #include "FontAtlases.h"
+#include "NextDemoAssets.h"
+#include "NextDemoPictures.h"
+#include "NextDemoSong.h"
 #include "OggWriter.h"
 #include "Pictures.h"
 #include "PngWriter.h"
 #include "Song.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +26,13 @@ namespace {
 std::string fileName(const char* demoPath) {
     const std::string path = demoPath;
     return path.substr(path.rfind('/') + 1);
+}
+
+// The path of a demo asset below data/ ("data/nextdemo/dawn.png" -> "nextdemo/dawn.png").
+std::string belowData(const char* demoPath) {
+    const std::string path = demoPath;
+    const std::string prefix = "data/";
+    return path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
 }
 
 struct PictureFile {
@@ -47,14 +59,35 @@ bool writePicture(const std::string& directory, const PictureFile& picture) {
     return written;
 }
 
+// A fixed serial and comment: the same samples give the same file.
+bool writeMusic(const std::string& path, const StereoBuffer& music, int rate, int serial,
+                const char* title) {
+    const bool encoded =
+        OggWriter(rate, 2)
+            .quality(0.3f)
+            .serial(serial)
+            .comment("TITLE", title)
+            .signal([&music](long frame, int channel) {
+                return channel == 0 ? music.left[size_t(frame)] : music.right[size_t(frame)];
+            })
+            .writeFrames(path, long(music.frames()));
+    if (!encoded) {
+        std::fprintf(stderr, "%s: could not write the Ogg stream\n", path.c_str());
+        return false;
+    }
+    std::printf("wrote %s (%.2f s)\n", path.c_str(), double(music.frames()) / rate);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const char* const usage =
         "usage: tirv-assetgen OUTPUT-DIRECTORY\n"
         "Writes every picture, font atlas and the music of the TIRV demo into\n"
-        "the directory (the repository's data/ is made with\n"
-        "`tirv-assetgen data`). The same bytes on every run.\n";
+        "the directory, and those of the next demo into its nextdemo/ folder\n"
+        "(the repository's data/ is made with `tirv-assetgen data`).\n"
+        "The same bytes on every run.\n";
     const std::string argument = argc > 1 ? argv[1] : "";
     if (argc == 2 && (argument == "--help" || argument == "-h")) {
         std::fputs(usage, stdout);
@@ -89,22 +122,27 @@ int main(int argc, char** argv) {
             return 1;
 
     const std::string musicPath = directory + "/" + fileName(demodef::musicPath);
-    StereoBuffer music = song::render();
-    // A fixed serial ("TIRV") and comment: the same samples give the same file.
-    const bool encoded =
-        OggWriter(song::SampleRate, 2)
-            .quality(0.3f)
-            .serial(0x54495256)
-            .comment("TITLE", "TIRV")
-            .signal([&music](long frame, int channel) {
-                return channel == 0 ? music.left[size_t(frame)] : music.right[size_t(frame)];
-            })
-            .writeFrames(musicPath, long(music.frames()));
-    if (!encoded) {
-        std::fprintf(stderr, "%s: could not write the Ogg stream\n", musicPath.c_str());
+    if (!writeMusic(musicPath, song::render(), song::SampleRate, 0x54495256, "TIRV"))
+        return 1;
+
+    // The next demo's, in a folder of its own.
+    std::error_code made;
+    std::filesystem::create_directories(directory + "/nextdemo", made);
+    if (made) {
+        std::fprintf(stderr, "%s/nextdemo: %s\n", directory.c_str(), made.message().c_str());
         return 1;
     }
-    std::printf("wrote %s (%.2f s)\n", musicPath.c_str(),
-                double(music.left.size()) / song::SampleRate);
+    const PictureFile nextPictures[] = {
+        {belowData(nextdemo::picturePaths[nextdemo::Dawn]), nextpictures::dawn, false},
+        {belowData(nextdemo::picturePaths[nextdemo::Lattice]), nextpictures::lattice, true},
+        {belowData(nextdemo::picturePaths[nextdemo::Night]), nextpictures::night, false},
+    };
+    for (const PictureFile& picture : nextPictures)
+        if (!writePicture(directory, picture))
+            return 1;
+    // Serial "NEXT".
+    if (!writeMusic(directory + "/" + belowData(nextdemo::musicPath), nextsong::render(),
+                    nextsong::SampleRate, 0x4E455854, "TIRV Next"))
+        return 1;
     return 0;
 }

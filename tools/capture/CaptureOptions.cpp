@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -52,9 +53,14 @@ int64_t frameAtOrAfter(double seconds, int fps) {
 
 } // namespace
 
-const char* CaptureOptions::usage() {
-    return "usage: tirv-capture [options]\n"
-           "Renders the TIRV demo frame by frame at a fixed frame rate, the music position of\n"
+std::string CaptureOptions::usage() const {
+    char end[32];
+    std::snprintf(end, sizeof end, "%u.%03u", endMs / 1000, endMs % 1000);
+    return "usage: " + program +
+           " [options]\n"
+           "Renders the " +
+           demoName +
+           " demo frame by frame at a fixed frame rate, the music position of\n"
            "frame n being n * 1000 / fps ms, and writes its soundtrack for exactly those frames.\n"
            "Run it from the repository root (it reads data/). Needs an X display (xvfb-run).\n"
            "\n"
@@ -66,7 +72,9 @@ const char* CaptureOptions::usage() {
            "                     in 4:4:4 (C444, BT.601 studio range) (default png)\n"
            "  --from SECONDS     first frame at or after this time (default 0)\n"
            "  --to SECONDS       stop before this time (default: the demo's end; the frame at\n"
-           "                     32.000 s is the last the demo draws)\n"
+           "                     " +
+           end +
+           " s is the last the demo draws)\n"
            "  --video FILE.mp4   pipe the frames and the soundtrack into ffmpeg (H.264 + AAC)\n"
            "                     instead of writing frame files; needs ffmpeg on the PATH\n"
            "  --contact-sheet FILE.png\n"
@@ -146,9 +154,9 @@ int64_t CaptureOptions::firstFrame() const {
 }
 
 int64_t CaptureOptions::frameCount() const {
-    // The last frame the demo draws: its position is at most demoEndMs after rounding.
+    // The last frame the demo draws: its position is at most endMs after rounding.
     int64_t end = 0;
-    while (positionMs(end) <= demoEndMs)
+    while (positionMs(end) <= endMs)
         ++end;
     if (toSeconds >= 0)
         end = std::min(end, frameAtOrAfter(toSeconds, fps));

@@ -21,9 +21,13 @@ struct CaptureOptions {
     std::string video;        // an .mp4 to mux into with ffmpeg; empty for none
     std::string contactSheet; // a PNG to tile one frame per second into; empty for none
     bool help = false;
+    // The demo captured: its last drawn position, and the names the messages use.
+    unsigned endMs = demodef::endMs;
+    std::string program = "tirv-capture";
+    std::string demoName = demodef::name;
 
     bool parse(int argc, char** argv, std::string& error);
-    static const char* usage();
+    std::string usage() const;
 
     // The capture covers frames firstFrame .. firstFrame + frameCount - 1 of the whole demo.
     int64_t firstFrame() const;
@@ -34,6 +38,4 @@ struct CaptureOptions {
     uint64_t soundFrames(int64_t count) const;
 };
 
-// The demo's last drawable position: past it the scene ends the process.
-const unsigned demoEndMs = demodef::endMs;
 const int soundRate = 44100;

@@ -184,3 +184,22 @@ e2e_xserver_stop() {
         e2e_xvfb_pid=
     fi
 }
+
+# e2e_demo_folder <demo> [file...]: a working folder $run for a demo, so that a test may edit what
+# the demo reads while it runs: data/ linked entry by entry except data/<demo>, which is copied,
+# and each file given (a path from the repository root, e.g. its sync file) copied to the same
+# place. Start the demo from "$run". Needs $work; call it from the repository root.
+e2e_demo_folder() {
+    local demo=$1 entry file
+    shift
+    run=$work/run
+    mkdir -p "$run/data"
+    for entry in "$PWD"/data/*; do
+        [[ $(basename "$entry") == "$demo" ]] || ln -s "$entry" "$run/data/"
+    done
+    cp -r "data/$demo" "$run/data/"
+    for file in "$@"; do
+        mkdir -p "$run/$(dirname "$file")"
+        cp "$file" "$run/$file"
+    done
+}

@@ -1,0 +1,93 @@
+// What live tuning costs a frame: polling the next demo's sync file and pictures when nothing
+// changed (once a frame, every frame), polling while the file is fresh (read and compared every
+// frame for its first second), parsing the file after an edit, and reloading one picture after an
+// edit. Prints figures; asserts nothing. Run from the repository root (reads data/ and
+// examples/nextdemo/).
+#include "Core.h"
+#include "EngineSetup.h"
+#include "LivePictures.h"
+#include "NextDemoAssets.h"
+#include "SyncFile.h"
+#include "Texture.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Mean microseconds of one call over count calls.
+double microsecondsEach(int count, const std::function<void()>& call) {
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i)
+        call();
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count;
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+int main() {
+    namespace fs = std::filesystem;
+    const std::string scratch =
+        fs::temp_directory_path() / ("tirv-bench-" + std::to_string(getpid()));
+    fs::create_directories(scratch);
+    const std::string syncCopy = scratch + "/nextdemo.sync";
+    const std::string text = readAll(nextdemo::syncPath);
+    std::ofstream(syncCopy, std::ios::binary) << text;
+
+    SyncFile sync(syncCopy);
+    std::printf("sync file: %zu bytes, %zu tracks\n", text.size(), sync.getTracks().names().size());
+    const double fresh = microsecondsEach(2000, [&] { sync.poll(); });
+    fs::last_write_time(syncCopy, fs::file_time_type::clock::now() - std::chrono::seconds(10));
+    sync.poll();
+    const double settled = microsecondsEach(20000, [&] { sync.poll(); });
+    std::printf("sync poll, unchanged: %.2f us a frame (%.2f us in the file's first second, when "
+                "it is read and compared)\n",
+                settled, fresh);
+    SyncTracks parsed;
+    int line = 0;
+    std::string reason;
+    const double parse =
+        microsecondsEach(2000, [&] { SyncTracks::parse(text, parsed, line, reason); });
+    std::printf("sync parse after an edit: %.1f us\n", parse);
+    float sink = 0;
+    const double values = microsecondsEach(20000, [&] {
+        for (const std::string& name : parsed.names())
+            sink += parsed.value(name, 12345, 0.0f);
+    });
+    std::printf("all %zu track values at one position: %.2f us\n", parsed.names().size(), values);
+
+    EngineSetup setup;
+    setup.caption = "TIRV live-tuning benchmark";
+    setup.music = MusicMode::Offline;
+    startEngine(setup);
+    if (Core::getInstance()->getScreenPointer() != nullptr) {
+        LivePictures pictures(std::vector<std::string>(std::begin(nextdemo::picturePaths),
+                                                       std::end(nextdemo::picturePaths)));
+        const double picturePoll = microsecondsEach(20000, [&] { pictures.poll(); });
+        std::printf("picture poll, %zu pictures unchanged: %.2f us a frame\n", pictures.size(),
+                    picturePoll);
+        Texture* dawn = pictures.get(nextdemo::Dawn);
+        const double reload =
+            microsecondsEach(20, [&] { dawn->reload(nextdemo::picturePaths[nextdemo::Dawn]); }) /
+            1000.0;
+        std::printf("picture reload after an edit (512x512 RGB): %.1f ms\n", reload);
+    }
+    Core::getInstance()->deinit();
+    fs::remove_all(scratch);
+    return sink < 0 ? 1 : 0;
+}

@@ -1,0 +1,51 @@
+#include "LatticePart.h"
+
+#include "Core.h"
+#include "Projection.h"
+#include "Quad.h"
+#include "SyncFile.h"
+#include "Texture.h"
+
+#include <GL/gl.h>
+#include <string>
+
+namespace {
+const char* const title = "TIRV NEXT";
+const char* const subtitle = "A DEMO IN THREE PARTS";
+const int titleSize = 48;
+const int subtitleSize = 16;
+} // namespace
+
+LatticePart::LatticePart(const SyncFile& sync, Texture& tile)
+    : sync(sync), tile(tile),
+      titleFont("data/bitmapfont.png", Bitmapfont::upperAscii(), titleSize, titleSize),
+      smallFont("data/bitmapfont.png", Bitmapfont::upperAscii(), subtitleSize, subtitleSize) {}
+
+void LatticePart::draw(const PartTime& time) {
+    const float spin = sync.value("lattice.spin", time.musicMs, 0.0f);
+    const float tiles = sync.value("lattice.zoom", time.musicMs, 2.0f);
+    const float titleY = sync.value("title.y", time.musicMs, 300.0f);
+    const int width = static_cast<int>(Core::getInstance()->getDemoResX());
+    const int height = static_cast<int>(Core::getInstance()->getDemoResY());
+
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    projection::pushUnitOrtho();
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glColor4f(1, 1, 1, 1);
+    glRotatef(spin, 0, 0, 1);
+    tile.bind();
+    // Large enough to cover the screen at any angle (the diagonal is under 1.5).
+    drawQuad(1.5f, tiles * 1.5f);
+    projection::pop();
+
+    projection::pushPixelOrtho(width, height);
+    const int titleX = (width - static_cast<int>(std::string(title).size()) * titleSize) / 2;
+    const int subtitleX =
+        (width - static_cast<int>(std::string(subtitle).size()) * subtitleSize) / 2;
+    titleFont.drawString(titleX, static_cast<int>(titleY), title);
+    smallFont.drawString(subtitleX, static_cast<int>(titleY) - 2 * subtitleSize, subtitle);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    projection::pop();
+    glPopAttrib();
+}

@@ -1,0 +1,37 @@
+// NextDemoScene: the next demo's one scene, a Timeline of its three parts (dawn, lattice,
+// night) with what they share: the sync tracks, the pictures, the distortion grid and the
+// tuning overlay. Each frame it takes edits of the sync file and the pictures, draws the parts
+// at the music position, fades the whole picture by the track "fade" and draws the overlay
+// (Tab toggles it). Past the demo's end the timeline ends the run with status 0. Made once the
+// window exists (it loads the pictures); never freed.
+#pragma once
+
+#include "DawnPart.h"
+#include "DemoDescription.h"
+#include "Distort.h"
+#include "LatticePart.h"
+#include "LivePictures.h"
+#include "NightPart.h"
+#include "SyncFile.h"
+#include "Timeline.h"
+#include "TuningOverlay.h"
+
+class NextDemoScene : public Timeline {
+public:
+    explicit NextDemoScene(const DemoDescription& demo);
+
+    void update() override;
+    void keyPressed(SDLKey key) override;
+
+private:
+    // Black over everything, as far as the track "fade" is below 1.
+    void drawFade(unsigned musicMs);
+
+    SyncFile sync;
+    LivePictures pictures;
+    TuningOverlay overlay;
+    Distort distort;
+    DawnPart dawn;
+    LatticePart lattice;
+    NightPart night;
+};

@@ -1,0 +1,53 @@
+// SyncTracks: named tracks of keyframes over music time, read from a small text format, for the
+// parameters of a demo that are tuned by hand while it plays. A value type: parse fills a fresh
+// set or reports the first bad line, so a caller keeps its old tracks after a bad edit. No
+// state beyond the keys; any thread, one at a time.
+//
+// The format, one track per block; blank lines and text after '#' are ignored:
+//
+//     [zoom]                  a track name: letters, digits, '.', '_' or '-'
+//     0      1.0   smooth     seconds of music, the value, how it goes on to the next key:
+//     4.5    2.0   linear       step (holds until the next key), linear, smooth (eases in/out)
+//     8      1.0   step       times rise strictly within a track; the last key's way is unused
+//
+// Before its first key a track holds the first value, after its last key the last value.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+enum class SyncInterpolation { Step, Linear, Smooth };
+
+struct SyncKey {
+    unsigned ms;
+    float value;
+    SyncInterpolation way;
+};
+
+class SyncTrack {
+public:
+    // Keys must rise in time; SyncTracks::parse makes sure of it.
+    explicit SyncTrack(std::vector<SyncKey> keys) : keys(std::move(keys)) {}
+    float valueAt(unsigned musicMs) const;
+    const std::vector<SyncKey>& getKeys() const { return keys; }
+
+private:
+    std::vector<SyncKey> keys;
+};
+
+class SyncTracks {
+public:
+    // On success fills tracks and returns true; otherwise leaves tracks alone and sets the line
+    // (counting from 1) and the reason of the first fault.
+    static bool parse(const std::string& text, SyncTracks& tracks, int& line, std::string& reason);
+
+    bool has(const std::string& name) const { return tracks.count(name) != 0; }
+    // The track's value at the music position, or fallback for a track that is not there.
+    float value(const std::string& name, unsigned musicMs, float fallback) const;
+    // Track names in alphabetical order.
+    std::vector<std::string> names() const;
+
+private:
+    std::map<std::string, SyncTrack> tracks;
+};

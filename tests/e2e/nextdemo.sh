@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# The next demo (examples/nextdemo) end to end, on a screen of its own size so that screenshots
+# compare pixel for pixel:
+#  - paused and moved with the seek keys to one position in each of its three parts, it shows its
+#    golden frames (tests/golden/nextdemo, written by `make screenshots` with its capture);
+#  - live tuning: an edit of its sync file shows on screen within a second, a broken edit is
+#    refused with its file, line and reason while the picture stays, the restored file brings
+#    the golden frame back; a picture replaced on disk shows, and so does the original again;
+#  - Tab shows the tuning overlay and hides it again;
+#  - played on past its last position it ends by itself, cleanly, with exit status 0;
+#  - its capture program draws the golden frames exactly.
+# It runs in a working folder of its own (e2e_demo_folder: data/ linked, its pictures and sync
+# file copied), so the edits touch no file of the repository.
+set -u
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "$0")/lib/harness.bash"
+build=$(cd "$1" && pwd)
+repo=$PWD
+golden=$repo/tests/golden/nextdemo
+e2e_workdir
+
+e2e_demo_folder nextdemo examples/nextdemo/nextdemo.sync
+sync=$run/examples/nextdemo/nextdemo.sync
+
+e2e_xserver 640x480 || { e2e_fail "cannot start an X server"; exit 1; }
+cd "$run" || exit 1
+e2e_start "$work/demo.log" '^TIRV Next$' "$build/tirv-nextdemo" || e2e_abort "no TIRV Next window"
+e2e_wait_until 10 grep -q '^Scene::init()$' "$work/demo.log" || e2e_abort "never initialised"
+key() { e2e_key 40 "$@"; }
+key space Page_Down
+
+# shot <name>: the screen now, as $work/<name>.png.
+shot() {
+    sleep 0.6
+    xwd -root -silent -out "$work/$1.xwd"
+    "$build/tirv-frametool" topng "$work/$1.xwd" "$work/$1.png" ||
+        e2e_fail "cannot read the screenshot $1"
+}
+# same <what> <png> <reference> [limit]: the two pictures match (mean difference up to limit).
+same() {
+    "$build/tirv-frametool" compare "$2" "$3" "${4:-2}" || e2e_fail "$1"
+}
+differs() {
+    ! "$build/tirv-frametool" compare "$2" "$3" 2 || e2e_fail "$1"
+}
+# log_within <seconds> <fixed line>: the line appears in the demo's log in time.
+log_within() {
+    e2e_wait_until "$1" grep -qxF "$2" "$work/demo.log" || e2e_fail "no log line \"$2\""
+}
+
+shots=("3000 Up Up Up" "11000 Up Up Up Up Up Up Up Up" "20000 Up Up Up Up Up Up Up Up Up")
+for entry in "${shots[@]}"; do
+    read -r -a words <<<"$entry"
+    key "${words[@]:1}"
+    shot "${words[0]}"
+    same "${words[0]} ms differs from its golden frame" "$work/${words[0]}.png" \
+        "$golden/frame_${words[0]}.png"
+done
+
+# Paused at 20 s, in the night part. The pass's blocks from 1 to 12 pixels.
+sed 's/^19      1       step$/19      12      step/' "$repo/examples/nextdemo/nextdemo.sync" >"$sync.new"
+mv "$sync.new" "$sync"
+log_within 2 "Sync tracks: reloaded 7 tracks from examples/nextdemo/nextdemo.sync"
+shot edited
+differs "the sync edit does not show" "$work/edited.png" "$golden/frame_20000.png"
+
+lines=$(wc -l <"$sync")
+printf '[broken]\n1   2   sometimes\n' >>"$sync"
+log_within 2 "Sync tracks: examples/nextdemo/nextdemo.sync:$((lines + 2)): \"sometimes\" is not step, linear or smooth; keeping the last good values"
+shot broken
+same "the broken edit changed the picture" "$work/broken.png" "$work/edited.png" 0.5
+
+cp "$repo/examples/nextdemo/nextdemo.sync" "$sync"
+log_within 2 "Sync tracks: reloaded 7 tracks from examples/nextdemo/nextdemo.sync"
+shot restored
+same "the restored sync file does not bring the golden frame back" "$work/restored.png" \
+    "$golden/frame_20000.png"
+
+cp "$repo/data/nextdemo/dawn.png" "$run/data/nextdemo/night.png"
+log_within 2 'Reloading "data/nextdemo/night.png"'
+shot repainted
+differs "the replaced picture does not show" "$work/repainted.png" "$golden/frame_20000.png"
+# night_reloads <n>: the picture was reloaded n times or more (a copy read half-written is one
+# more reload, refused, before the whole file's).
+# shellcheck disable=SC2317 # called through e2e_wait_until
+night_reloads() {
+    (($(grep -c '^Reloading "data/nextdemo/night.png"$' "$work/demo.log") >= $1))
+}
+reloads=$(grep -c '^Reloading "data/nextdemo/night.png"$' "$work/demo.log")
+cp "$repo/data/nextdemo/night.png" "$run/data/nextdemo/night.png"
+e2e_wait_until 2 night_reloads $((reloads + 1)) || e2e_fail "the original picture was not reloaded"
+shot repaired
+same "the original picture does not show again" "$work/repaired.png" "$golden/frame_20000.png"
+
+key Tab
+log_within 2 "Tuning overlay on"
+shot overlay
+differs "the overlay does not show" "$work/overlay.png" "$golden/frame_20000.png"
+key Tab
+log_within 2 "Tuning overlay off"
+
+# From 23 s on it plays to its end by itself.
+key Up Up Up space
+e2e_wait_exit 15 || e2e_stop
+[[ $status == 0 ]] || e2e_fail "exit status $status at the demo's end, expected 0"
+log_within 1 "The demo ended the run with status 0"
+tail -n 2 "$work/demo.log" | grep -qxF "Sound device and window released" ||
+    e2e_fail "the end did not go through the normal shut-down"
+grep -q 'GL error' "$work/demo.log" && e2e_fail "GL errors in the log"
+
+# The capture program draws exactly the golden frames.
+cd "$repo" || exit 1
+scripts/capture-frames.sh "$build/tirv-nextdemo-capture" "$work/captured" 3000 11000 20000 ||
+    e2e_fail "the capture failed"
+for ms in 3000 11000 20000; do
+    same "the capture at $ms ms is not its golden frame" "$work/captured/frame_$ms.png" \
+        "$golden/frame_$ms.png" 0
+done
+e2e_xserver_stop
+
+# shellcheck disable=SC2317 # called by e2e_finish
+show() {
+    tail -n 30 "$work/demo.log"
+    mkdir -p "${TMPDIR:-/tmp}/tirv-nextdemo-frames" && cp "$work"/*.png "${TMPDIR:-/tmp}/tirv-nextdemo-frames/"
+    echo "screenshots kept in ${TMPDIR:-/tmp}/tirv-nextdemo-frames"
+}
+e2e_finish "next demo end-to-end: all checks passed" show

@@ -1,0 +1,113 @@
+// Live tuning on a real GL context: pictures reloaded into the same texture when their file
+// changes (a broken file keeps the picture), texture sizes, and the tuning overlay, which shows
+// only when toggled and leaves the GL state as it found it.
+#include "LivePictures.h"
+#include "LogCapture.h"
+#include "PngFiles.h"
+#include "SyncTracks.h"
+#include "TestEngine.h"
+#include "Texture.h"
+#include "TuningOverlay.h"
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <fstream>
+
+namespace {
+
+const int screenWidth = 640;
+const int screenHeight = 480;
+
+void writeSolid(const std::string& path, uint32_t width, uint32_t height, uint16_t r, uint16_t g,
+                uint16_t b) {
+    pngfiles::Picture picture;
+    picture.width = width;
+    picture.height = height;
+    for (uint32_t i = 0; i < width * height; ++i)
+        picture.samples.insert(picture.samples.end(), {r, g, b});
+    pngfiles::write(path, picture);
+}
+
+// The texture over the whole screen, untinted; returns the centre pixel's red, green and blue.
+std::vector<uint8_t> centreOf(Texture& texture) {
+    texture.bind();
+    testengine::drawBoundTextureOverScreen();
+    std::vector<uint8_t> pixel = testengine::readPixels(screenWidth / 2, screenHeight / 2, 1, 1);
+    pixel.resize(3);
+    return pixel;
+}
+
+const std::vector<uint8_t> red{255, 0, 0}, blue{0, 0, 255};
+
+} // namespace
+
+TEST(LivePictures, AnEditedPictureIsReloadedAndABrokenOneKeepsTheLast) {
+    testengine::start();
+    pngfiles::TempDir dir("live");
+    const std::string path = dir.path("picture.png");
+    writeSolid(path, 8, 4, 255, 0, 0);
+    LivePictures pictures({path, dir.path("missing.png")});
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(pictures.get(2), nullptr);
+    Texture& texture = *pictures.get(0);
+    EXPECT_EQ(texture.getWidth(), 8);
+    EXPECT_EQ(texture.getHeight(), 4);
+    EXPECT_EQ(pictures.get(1)->getWidth(), 0) << "a texture without image has no size";
+    EXPECT_EQ(pictures.poll(), 0) << "nothing changed";
+    EXPECT_EQ(centreOf(texture), red);
+
+    writeSolid(path, 16, 16, 0, 0, 255);
+    EXPECT_EQ(pictures.poll(), 1);
+    EXPECT_EQ(centreOf(texture), blue);
+    EXPECT_EQ(texture.getWidth(), 16);
+
+    LogCapture log;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "not a picture";
+    EXPECT_EQ(pictures.poll(), 0);
+    EXPECT_TRUE(log.contains("Texture: keeping the last good image of " + path + "\n"));
+    EXPECT_EQ(centreOf(texture), blue);
+    EXPECT_EQ(texture.getWidth(), 16);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST(TuningOverlay, ShowsOnlyWhenToggledAndRestoresTheState) {
+    testengine::start();
+    SyncTracks tracks;
+    int line = 0;
+    std::string reason;
+    ASSERT_TRUE(SyncTracks::parse("[zoom]\n0 1 linear\n10 2 step\n[fade]\n0 0.5 step\n", tracks,
+                                  line, reason));
+    EXPECT_EQ(TuningOverlay::lines(12345, tracks),
+              (std::vector<std::string>{"MUSIC 12.345 S", "fade               0.500",
+                                        "zoom               2.000"}));
+
+    TuningOverlay overlay(screenWidth, screenHeight);
+    LogCapture log;
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const std::vector<uint8_t> white = testengine::readPixels(0, 0, screenWidth, screenHeight);
+    overlay.draw(5000, tracks);
+    EXPECT_EQ(testengine::readPixels(0, 0, screenWidth, screenHeight), white) << "off by default";
+
+    overlay.toggle();
+    EXPECT_TRUE(overlay.isVisible());
+    glMatrixMode(GL_PROJECTION);
+    overlay.draw(5000, tracks);
+    // The panel darkens the top left corner; the bottom right stays as it was.
+    std::vector<uint8_t> corner = testengine::readPixels(2, screenHeight - 3, 1, 1);
+    EXPECT_LT(corner[0], 128);
+    std::vector<uint8_t> far = testengine::readPixels(screenWidth - 2, 2, 1, 1);
+    EXPECT_EQ(std::vector<uint8_t>(far.begin(), far.begin() + 3),
+              (std::vector<uint8_t>{255, 255, 255}));
+    GLint matrixMode = 0, bound = -1;
+    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(matrixMode, GL_PROJECTION) << "the matrix mode it found";
+    EXPECT_EQ(bound, 0);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    overlay.toggle();
+    EXPECT_EQ(log.text(), "Tuning overlay on\nTuning overlay off\n");
+}

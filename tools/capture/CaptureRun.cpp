@@ -1,0 +1,321 @@
+#include "CaptureRun.h"
+
+#include "CaptureOptions.h"
+#include "FrameWriter.h"
+#include "Progress.h"
+#include "RgbImage.h"
+
+#include "Core.h"
+#include "Music.h"
+#include "Scenehandler.h"
+#include "SoundSystem.h"
+#include "StopSignals.h"
+#include "WavWriter.h"
+#include "XConnection.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+// The demo being captured and the program's name for its messages (set by runCapture).
+const DemoDescription* captured = nullptr;
+std::string programName = "tirv-capture";
+const char* const soundtrackName = "capture.wav";
+const char* const y4mName = "capture.y4m";
+// Contact sheet: one frame a second, a quarter second in, which keeps off the instants where
+// windows change (6.5, 11, 16 and 25 s draw nothing).
+const int sheetColumns = 8;
+const int sheetThumbWidth = 160;
+const int sheetGap = 4;
+const unsigned sheetOffsetMs = 250;
+const uint8_t sheetBackground = 32;
+
+// The frame output while frames are captured: a lost display must not leave a video behind
+// that looks finished.
+FrameWriter* activeWriter = nullptr;
+
+int failure(const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", programName.c_str(), text.c_str());
+    return 1;
+}
+
+void abandonAtDisplayLoss() {
+    if (activeWriter == nullptr)
+        return;
+    const std::string left = activeWriter->abandon();
+    std::fprintf(stderr, "%s: the display was lost: capture stopped; %s\n", programName.c_str(),
+                 left.c_str());
+}
+
+// Why the capture stops early, or "" to go on: a stop signal or the window closed.
+std::string stopReason();
+
+// Ends a capture stopped by stopReason(), clearing the progress bar first.
+int stopped(Progress& progress, const std::string& reason, const std::string& left) {
+    progress.abandon();
+    std::fprintf(stderr, "%s: %s: capture stopped; %s\n", programName.c_str(), reason.c_str(),
+                 left.c_str());
+    return StopSignals::received() ? StopSignals::exitStatus() : 1;
+}
+
+// The soundtrack of frames first .. first + count - 1: it starts at the first frame's position
+// and is exactly soundFrames(count) long, mixed by the player's own decode and resample path.
+bool writeSoundtrack(const CaptureOptions& options, const std::string& path, uint64_t& written,
+                     std::string& error) {
+    SoundSystem sound;
+    sound.initOffline(soundRate);
+    SoundStream* stream = sound.openStream(captured->musicPath.c_str());
+    if (stream == nullptr) {
+        error = "cannot open the music " + captured->musicPath + " (run " + programName +
+                " from the repository root)";
+        return false;
+    }
+    sound.setTimeMs(stream, options.positionMs(options.firstFrame()));
+    sound.play(stream);
+    WavWriter wav;
+    if (!wav.open(path, soundRate, 2)) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const uint64_t total = options.soundFrames(options.frameCount());
+    std::vector<int16_t> chunk(2 * 4096);
+    for (uint64_t done = 0; done < total && !StopSignals::received();) {
+        const int frames = static_cast<int>(std::min<uint64_t>(total - done, 4096));
+        sound.mixOffline(chunk.data(), frames);
+        if (!wav.write(chunk.data(), static_cast<size_t>(frames))) {
+            error = "cannot write " + path;
+            return false;
+        }
+        done += static_cast<uint64_t>(frames);
+    }
+    written = wav.getFramesWritten();
+    if (!wav.close()) {
+        error = "cannot finish " + path;
+        return false;
+    }
+    return true;
+}
+
+// The engine as the demo sets it up, but windowed at the capture size and with offline music.
+bool startEngine(const CaptureOptions& options, std::string& error) {
+    EngineSetup setup = demoEngineSetup(*captured, DemoWindow::Windowed, MusicMode::Offline);
+    // Its own caption: scripts that look for the demo's window by name must not find this one.
+    setup.caption = captured->caption + " capture";
+    setup.width = static_cast<unsigned>(options.width);
+    setup.height = static_cast<unsigned>(options.height);
+    startEngine(setup);
+    if (Core::getInstance()->getScreenPointer() == nullptr) {
+        error = "no OpenGL window could be opened (no display): run it under xvfb-run or set "
+                "DISPLAY";
+        return false;
+    }
+    // On the timeline as the demo puts it, so that frames are drawn by the main loop's own frame.
+    addDescribedScene(*captured);
+    return true;
+}
+
+// The back buffer before the swap, top row first.
+void readFrame(RgbImage& frame) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<uint8_t> bottomUp(frame.rgb.size());
+    glReadPixels(0, 0, frame.width, frame.height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+    const size_t rowBytes = static_cast<size_t>(frame.width) * 3;
+    for (int y = 0; y < frame.height; ++y)
+        std::memcpy(frame.row(y), &bottomUp[(frame.height - 1 - y) * rowBytes], rowBytes);
+}
+
+// One frame at a music position, drawn by the main loop's own frame (which initialises the
+// scene on the first one) and read back before the swap.
+void drawFrame(unsigned positionMs, RgbImage& frame) {
+    Core* core = Core::getInstance();
+    core->getMusic()->seek(positionMs);
+    core->getSceneHandler()->renderFrame();
+    readFrame(frame);
+    core->getSceneHandler()->present();
+}
+
+// Closing the window stops the capture.
+bool windowClosed() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        if (event.type == SDL_QUIT)
+            return true;
+    return false;
+}
+
+std::string stopReason() {
+    if (StopSignals::received())
+        return std::string("interrupted by ") + StopSignals::receivedName();
+    if (windowClosed())
+        return "the window was closed";
+    return "";
+}
+
+int captureFrames(const CaptureOptions& options, FrameWriter& writer, uint64_t soundFrames,
+                  const std::string& wavPath) {
+    const int64_t first = options.firstFrame();
+    const int64_t count = options.frameCount();
+    RgbImage frame(options.width, options.height);
+    Progress progress(count);
+    // The noise of the first two windows comes from rand(); every range starts from the same
+    // state, the one glibc starts a process with.
+    std::srand(1);
+    for (int64_t i = 0; i < count; ++i) {
+        drawFrame(options.positionMs(first + i), frame);
+        if (!writer.write(first + i, frame)) {
+            progress.abandon();
+            const std::string error = writer.error();
+            return failure(error + ": capture stopped; " + writer.abandon());
+        }
+        const std::string reason = stopReason();
+        if (!reason.empty())
+            return stopped(progress,
+                           reason + " after " + std::to_string(i + 1) + " of " +
+                               std::to_string(count) + " frames",
+                           writer.abandon() + "; " + wavPath + " holds the soundtrack of all " +
+                               std::to_string(count) + " frames");
+        progress.frameDone();
+    }
+    if (!writer.close())
+        return failure(writer.error());
+    char summary[512];
+    std::snprintf(summary, sizeof summary,
+                  "captured %lld frames (%.3f s to %.3f s at %d fps, %dx%d) to %s, soundtrack "
+                  "%llu sample frames to %s",
+                  static_cast<long long>(count), options.positionMs(first) / 1000.0,
+                  options.positionMs(first + count - 1) / 1000.0, options.fps, options.width,
+                  options.height, writer.destination().c_str(),
+                  static_cast<unsigned long long>(soundFrames), wavPath.c_str());
+    progress.finish(summary);
+    return 0;
+}
+
+int captureContactSheet(const CaptureOptions& options) {
+    const int thumbHeight = sheetThumbWidth * options.height / options.width;
+    const int seconds = static_cast<int>(options.endMs / 1000);
+    const int rows = (seconds + sheetColumns - 1) / sheetColumns;
+    RgbImage sheet(sheetColumns * (sheetThumbWidth + sheetGap) + sheetGap,
+                   rows * (thumbHeight + sheetGap) + sheetGap);
+    std::fill(sheet.rgb.begin(), sheet.rgb.end(), sheetBackground);
+    RgbImage frame(options.width, options.height);
+    Progress progress(seconds);
+    std::srand(1);
+    for (int second = 0; second < seconds; ++second) {
+        drawFrame(static_cast<unsigned>(second * 1000) + sheetOffsetMs, frame);
+        const int column = second % sheetColumns, row = second / sheetColumns;
+        sheet.paste(frame.scaled(sheetThumbWidth, thumbHeight),
+                    sheetGap + column * (sheetThumbWidth + sheetGap),
+                    sheetGap + row * (thumbHeight + sheetGap));
+        const std::string reason = stopReason();
+        if (!reason.empty()) {
+            std::remove(options.contactSheet.c_str());
+            return stopped(progress, reason, "no contact sheet was written");
+        }
+        progress.frameDone();
+    }
+    if (!sheet.writePng(options.contactSheet, false))
+        return failure("cannot write " + options.contactSheet);
+    progress.finish("contact sheet of " + std::to_string(seconds) + " frames (0.250 s to " +
+                    std::to_string(seconds - 1) + ".250 s) to " + options.contactSheet);
+    return 0;
+}
+
+// Finds out before any rendering whether the output can be written at all.
+bool prepareOutput(const CaptureOptions& options, std::string& error) {
+    if (!options.contactSheet.empty()) {
+        std::FILE* probe = std::fopen(options.contactSheet.c_str(), "wb");
+        if (probe == nullptr) {
+            error = "cannot write " + options.contactSheet + ": " + std::strerror(errno);
+            return false;
+        }
+        std::fclose(probe);
+        return true;
+    }
+    if (!options.video.empty() && FrameWriter::findFfmpeg().empty()) {
+        error = FrameWriter::ffmpegMissing();
+        return false;
+    }
+    std::error_code made;
+    std::filesystem::create_directories(options.outDir, made);
+    if (made) {
+        error = "cannot make the folder " + options.outDir + ": " + made.message();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int runCapture(const DemoDescription& demo, int argc, char** argv) {
+    captured = &demo;
+    if (argc > 0)
+        programName = std::filesystem::path(argv[0]).filename().string();
+    CaptureOptions options;
+    options.endMs = demo.endMs;
+    options.program = programName;
+    options.demoName = demo.caption;
+    std::string error;
+    if (!options.parse(argc, argv, error)) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", programName.c_str(), error.c_str(),
+                     programName.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(options.usage().c_str(), stdout);
+        return 0;
+    }
+    StopSignals::install();
+    if (!prepareOutput(options, error))
+        return failure(error);
+
+    const std::string wavPath = options.outDir + "/" + soundtrackName;
+    uint64_t soundFrames = 0;
+    if (options.contactSheet.empty() && !writeSoundtrack(options, wavPath, soundFrames, error))
+        return failure(error);
+    if (StopSignals::received()) {
+        std::fprintf(stderr,
+                     "%s: interrupted by %s while writing the soundtrack: capture "
+                     "stopped; %s holds %llu sample frames, its header matching\n",
+                     programName.c_str(), StopSignals::receivedName(), wavPath.c_str(),
+                     static_cast<unsigned long long>(soundFrames));
+        return StopSignals::exitStatus();
+    }
+
+    if (!startEngine(options, error)) {
+        Core::getInstance()->deinit();
+        return failure(error);
+    }
+    XConnection::addLossHook(abandonAtDisplayLoss);
+    int status = 0;
+    if (!options.contactSheet.empty()) {
+        status = captureContactSheet(options);
+    } else {
+        FrameWriter writer;
+        bool opened = false;
+        if (!options.video.empty())
+            opened = writer.openVideo(options.video, wavPath, options.width, options.height,
+                                      options.fps);
+        else if (options.format == FrameFormat::Y4m)
+            opened = writer.openY4mFile(options.outDir + "/" + y4mName, options.width,
+                                        options.height, options.fps);
+        else
+            opened = writer.openPngFolder(options.outDir);
+        activeWriter = &writer;
+        status =
+            opened ? captureFrames(options, writer, soundFrames, wavPath) : failure(writer.error());
+        activeWriter = nullptr;
+    }
+    Core::getInstance()->deinit();
+    return status;
+}
