@@ -8,6 +8,7 @@ set -u
 source "$(dirname "$0")/lib/harness.bash"
 tirv="$(e2e_absolute "$1")/tirv"
 e2e_workdir
+e2e_own_display
 unset SDL_AUDIODRIVER TIRV_SOUND_OUTPUT PULSE_LATENCY_MSEC
 command -v python3 >/dev/null || e2e_abort "python3 is missing (scripts/setup-deps.sh installs it)"
 
