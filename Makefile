@@ -2,9 +2,10 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 WEB_BUILD  ?= build-web
+WIN_BUILD  ?= build-windows
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build build-asan web run test bench bench-web screenshots capture clean
+.PHONY: all deps build build-asan web windows run test bench bench-web screenshots capture clean
 
 all: build
 
@@ -23,11 +24,15 @@ build-asan: deps
 web:
 	@scripts/build-web.sh $(WEB_BUILD)
 
+# The demo for 64-bit Windows, as a folder and a zip to unpack and run (see README).
+windows:
+	@scripts/build-windows.sh $(WIN_BUILD)
+
 run: build
 	@scripts/run-demo.sh $(BUILD)/tirv
 
-test: build build-asan web
-	@scripts/run-tests.sh $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)
+test: build build-asan web windows
+	@scripts/run-tests.sh $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) $(WIN_BUILD)
 
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD)
@@ -50,4 +55,4 @@ capture: build
 	else xvfb-run -a -s "-screen 0 1024x768x24" $(BUILD)/tirv-capture $(CAPTURE_ARGS); fi
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) $(WIN_BUILD)

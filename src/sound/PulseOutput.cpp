@@ -1,5 +1,7 @@
 #include "PulseOutput.h"
 
+#include "SystemOutput.h"
+
 #include <SDL.h>
 #include <pulse/pulseaudio.h>
 
@@ -297,4 +299,8 @@ void PulseOutput::onTiming(pa_stream* stream, int success, void* self) {
     }
     if (stream == output->stream && success)
         output->takeSnapshot(stream);
+}
+
+std::unique_ptr<SoundOutput> openSystemOutput(OutputMixer& mixer, int rate, std::string& whyNot) {
+    return PulseOutput::connect(mixer, rate, whyNot);
 }

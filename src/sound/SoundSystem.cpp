@@ -2,13 +2,11 @@
 
 #include "Debug.h"
 #include "OfflineOutput.h"
-#ifndef __EMSCRIPTEN__
-#include "PulseOutput.h" // a browser has no sound server to reach
-#endif
 #include "SdlAudioOutput.h"
 #include "SilentOutput.h"
 #include "SoundObserver.h"
 #include "SoundStream.h"
+#include "SystemOutput.h"
 
 #include <SDL.h>
 
@@ -82,7 +80,7 @@ bool SoundSystem::openChosenOutput() {
 #else
     if (choice == Choice::Server) {
         std::string whyNot;
-        output = PulseOutput::connect(*this, outputRate, whyNot);
+        output = openSystemOutput(*this, outputRate, whyNot);
         if (output != nullptr)
             return true;
         // Asked for by name, its absence is worth a line; otherwise no server is the usual case.
