@@ -6,7 +6,9 @@
 //   anywhere finds its assets also when started from another folder or by a double-click. A
 //   double-click gives the program a console of its own, which closes with it: the log then goes
 //   to a file beside the program (or in %TEMP% when that folder is read-only) and the empty
-//   console is closed. Started from a prompt, the log goes to the prompt.
+//   console is closed. Started from a prompt, the log goes to the prompt. SDL's millisecond
+//   clock is started here too: classic SDL counts it from SDL_Init and before that returns the
+//   time since the machine started, and the sound layer reads it before the window starts SDL.
 // - SDL_SetVideoMode: full screen is asked of BorderlessFullScreen, never of SDL (its full screen
 //   is a display-mode change); SDL opens a plain window.
 // - SDL_WM_ToggleFullScreen: SDL 1.2 cannot toggle on Windows; BorderlessFullScreen can.
@@ -76,6 +78,7 @@ int __wrap_SDL_main(int argc, char** argv) {
     enterProgramFolder(folderOf(program));
     if (consoleOfItsOwn())
         logToFile(program);
+    SDL_Init(SDL_INIT_NOPARACHUTE);
     return __real_SDL_main(argc, argv);
 }
 
