@@ -5,7 +5,7 @@ WEB_BUILD  ?= build-web
 WIN_BUILD  ?= build-windows
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build build-asan web windows run test bench bench-web screenshots capture clean
+.PHONY: all deps build build-asan web windows run test bench bench-web bench-windows screenshots capture clean
 
 all: build
 
@@ -40,6 +40,10 @@ bench: build
 # The web build in headless and headed Chromium: frame rates, start-up, download size, clock.
 bench-web: web
 	@scripts/bench-web.sh $(WEB_BUILD)
+
+# The Windows build's music clock against what is heard, WASAPI and SDL audio, under wine.
+bench-windows: build windows
+	@scripts/bench-windows.sh $(BUILD) $(WIN_BUILD)
 
 # Ten minutes per libFuzzer target (the test run gives each 20 s).
 fuzz: deps

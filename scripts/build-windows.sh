@@ -18,7 +18,8 @@ cmake -S windows -B "$out" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/MingwToolchain.cmake" -DTIRV_WINDOWS_LIBS="$prefix" \
     "${launcher[@]}" >/dev/null
 cmake --build "$out" -j"$(nproc)"
-cmake --build "$out" -j"$(nproc)" --target test_debug test_png test_sound test_seekabuse
+cmake --build "$out" -j"$(nproc)" --target test_debug test_png test_sound test_seekabuse \
+    tirv-clock-player
 
 package=$out/tirv-windows
 rm -rf "$package" "$out/tirv-windows.zip"
