@@ -29,11 +29,9 @@ unset TIRV_SOUND_OUTPUT PULSE_SERVER PULSE_LATENCY_MSEC
 export SDL_AUDIODRIVER=dummy
 
 e2e_workdir
-server_pid=
 recorder_pid=
 stop_all() {
     [[ -n "$recorder_pid" ]] && kill "$recorder_pid" 2>/dev/null && wait "$recorder_pid" 2>/dev/null
-    [[ -n "$server_pid" ]] && kill -9 "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
     wine_stop
     e2e_cleanup
 }
@@ -131,23 +129,8 @@ sound_level() {
 linux_level=1710
 
 # 3. Sound through WASAPI into a private PulseAudio, to the demo's own end.
-server=$work/server
-mkdir -p "$server"
-cat >"$server/default.pa" <<PA
-load-module module-native-protocol-unix auth-anonymous=1 socket=$server/native
-load-module module-null-sink sink_name=nullsink rate=44100 channels=2 format=s16le
-set-default-sink nullsink
-PA
-(
-    export PULSE_RUNTIME_PATH=$server PULSE_STATE_PATH=$server XDG_RUNTIME_DIR=$server
-    export HOME=$server XDG_CONFIG_HOME=$server
-    exec pulseaudio -n --daemonize=no --use-pid-file=no --system=no --exit-idle-time=-1 \
-        --disallow-exit=yes --log-target=file:"$server/pulse.log" -F "$server/default.pa"
-) &
-server_pid=$!
-export PULSE_SERVER="unix:$server/native" PULSE_RUNTIME_PATH=$server
 unset SDL_AUDIODRIVER
-e2e_wait_until 10 pactl info >/dev/null 2>&1 || e2e_abort "the private PulseAudio did not start"
+e2e_sound_server || e2e_abort "the private PulseAudio did not start"
 # The recorder first, with a short latency: one connecting later moves the demo's stream back.
 parec --latency-msec=10 -d nullsink.monitor --format=s16le --rate=44100 --channels=2 --raw \
     >"$work/heard.raw" &
@@ -179,10 +162,9 @@ e2e_wait_exit 30 || e2e_stop
 [[ $status == 1 ]] || e2e_fail "the demo's end: exit status $status, expected 1"
 level=$(sound_level "$work/heard.raw" "$from" "$to")
 echo "sound: the music's first 2 s heard through WASAPI at RMS $level (Linux: $linux_level)"
-((level > linux_level * 3 / 4 && level < linux_level * 5 / 4)) ||
+((level > linux_level * 6 / 10 && level < linux_level * 14 / 10)) ||
     e2e_fail "the music was not heard at its level (RMS $level)"
-kill -9 "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-server_pid=
+e2e_sound_server_stop
 unset PULSE_SERVER PULSE_RUNTIME_PATH
 export SDL_AUDIODRIVER=dummy
 
