@@ -6,7 +6,7 @@
 //   anywhere finds its assets also when started from another folder or by a double-click. A
 //   double-click gives the program a console of its own, which closes with it: the log then goes
 //   to a file beside the program (or in %TEMP% when that folder is read-only) and the empty
-//   console is closed. Started from a prompt, the log goes to the prompt. SDL's millisecond
+//   console is hidden. Started from a prompt, the log goes to the prompt. SDL's millisecond
 //   clock is started here too: classic SDL counts it from SDL_Init and before that returns the
 //   time since the machine started, and the sound layer reads it before the window starts SDL.
 // - SDL_SetVideoMode: full screen is asked of BorderlessFullScreen, never of SDL (its full screen
@@ -63,7 +63,10 @@ void logToFile(const std::string& programPath) {
         if (std::freopen(path.c_str(), "w", stderr) == nullptr)
             return;
     }
-    FreeConsole();
+    // Unbuffered, as standard error is: every line is in the file as soon as it is logged.
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    // Hidden, not freed: freeing the console takes the redirected standard error with it.
+    ShowWindow(GetConsoleWindow(), SW_HIDE);
 }
 
 } // namespace

@@ -9,7 +9,8 @@
 #    reaches the sink (the monitor recording's level), a pause stops the stream, and the demo's
 #    own end gives 1;
 # 4. Ctrl+C (SIGINT to the wine process, a console control event) ends it through the normal
-#    shut-down with 130.
+#    shut-down with 130;
+# 5. started as by a double-click (a console of its own), the log goes to tirv.log beside it.
 # Everything it starts (Xvfb, wineserver, PulseAudio, the recorder) is stopped by its PID or its
 # prefix on exit, also on failure.
 #
@@ -42,7 +43,7 @@ trap stop_all EXIT
 echo "wine prefix ready in $((SECONDS - started)) s"
 
 # The log without Windows' line ends.
-plain_log() { tr -d '\r' <"$1"; }
+plain_log() { { tr -d '\r' <"$1"; } 2>/dev/null; }
 # logged <file> <line>: whether the log holds that exact line.
 logged() { plain_log "$1" | grep -qxF "$2"; }
 
@@ -175,6 +176,15 @@ e2e_wait_exit 15 || e2e_stop
 [[ $status == 130 ]] || e2e_fail "Ctrl+C: exit status $status, expected 130"
 logged "$log" "SIGINT received. Exiting..." && logged "$log" "Sound device and window released" ||
     e2e_fail "Ctrl+C: no normal shut-down in the log"
+
+# 5. As by a double-click: a console of its own (wine's start makes one), so the log goes to
+#    tirv.log beside the program. (Keys do not reach a program started so under wine here; the
+#    prefix's end stops it.)
+wine start /unix "$package/tirv.exe" >/dev/null 2>&1
+e2e_wait_until 40 logged "$package/tirv.log" "Scene::init()" ||
+    e2e_fail "double-click: no log in tirv.log beside the program"
+logged "$package/tirv.log" $'\tDriver name: dummy' ||
+    e2e_fail "double-click: the log file lacks the start-up lines"
 
 echo "Windows tests took $((SECONDS - started)) s"
 e2e_finish "Windows under wine: all checks passed"
