@@ -23,10 +23,10 @@ for option in "$@"; do
         ;;
     --windows)
         # The posix thread model: std::mutex and std::thread are missing in the win32 one. wine
-        # runs the programs and their tests; zip packs the release; dpkg-dev unpacks the library
-        # sources.
-        packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 wine zip dpkg-dev
-            googletest)
+        # runs the programs and their tests; zip packs the release, unzip unpacks it for its
+        # test; dpkg-dev unpacks the library sources; googletest is cross-built for the tests.
+        packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 wine zip unzip
+            dpkg-dev googletest)
         ;;
     *)
         echo "setup-deps.sh: unknown option $option" >&2
