@@ -6,6 +6,10 @@
 # wine_prefix: makes $work/prefix (after e2e_workdir) and points WINEPREFIX at it; about 15 s.
 wine_prefix() {
     export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
+    # wineserver keeps its socket in a folder of its own under TMPDIR: inside the scratch
+    # folder, it goes with it.
+    mkdir -p "$work/tmp"
+    export TMPDIR=$work/tmp
     export WINEDLLOVERRIDES="mscoree,mshtml="
     trap 'wine_stop; e2e_cleanup' EXIT
     wineboot -i >/dev/null 2>&1 || return 1
