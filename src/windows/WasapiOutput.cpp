@@ -158,9 +158,11 @@ void WasapiOutput::run() {
             running = false;
             check(device->client->Stop());
         }
+        // The snapshot first: the position has just stepped with the engine's period, and its
+        // counter time is the time of the call, which mixing would delay.
         if (running) {
-            fill();
             takeSnapshot();
+            fill();
         }
     }
     if (device->client != nullptr)

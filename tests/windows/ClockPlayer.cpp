@@ -5,7 +5,7 @@
 //   every line read before "go" is answered with the performance counter now, in microseconds
 //     (the benchmark relates the counter to its own clock by these round trips);
 //   then "driver <name>", "from <us>" (just before play), one "<us> <ms>" per clock reading
-//     every half millisecond for the given seconds (sent at the end), and "end".
+//     every millisecond or so for the given seconds (sent at the end), and "end".
 // Windows build only; not part of the package.
 //
 //   tirv-clock-player.exe clicks.ogg 8
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     const int64_t until = WasapiOutput::nowUs() + static_cast<int64_t>((seconds - 0.3) * 1e6);
     for (int64_t now = WasapiOutput::nowUs(); now < until; now = WasapiOutput::nowUs()) {
         readings.push_back({now, sound.getTimeMs(stream)});
-        Sleep(0);
+        Sleep(1);
     }
     sound.closeStream(stream);
     sound.close();
