@@ -2,9 +2,10 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 WEB_BUILD  ?= build-web
+WIN_BUILD  ?= build-windows
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build build-asan web run test bench bench-web screenshots capture clean
+.PHONY: all deps build build-asan web windows run test bench bench-web bench-windows screenshots capture clean
 
 all: build
 
@@ -23,11 +24,15 @@ build-asan: deps
 web:
 	@scripts/build-web.sh $(WEB_BUILD)
 
+# The demo for 64-bit Windows, as a folder and a zip to unpack and run (see README).
+windows:
+	@scripts/build-windows.sh $(WIN_BUILD)
+
 run: build
 	@scripts/run-demo.sh $(BUILD)/tirv
 
-test: build build-asan web
-	@scripts/run-tests.sh $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)
+test: build build-asan web windows
+	@scripts/run-tests.sh $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) $(WIN_BUILD)
 
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD)
@@ -35,6 +40,10 @@ bench: build
 # The web build in headless and headed Chromium: frame rates, start-up, download size, clock.
 bench-web: web
 	@scripts/bench-web.sh $(WEB_BUILD)
+
+# The Windows build's music clock against what is heard, WASAPI and SDL audio, under wine.
+bench-windows: build windows
+	@scripts/bench-windows.sh $(BUILD) $(WIN_BUILD)
 
 # Ten minutes per libFuzzer target (the test run gives each 20 s).
 fuzz: deps
@@ -50,4 +59,4 @@ capture: build
 	else xvfb-run -a -s "-screen 0 1024x768x24" $(BUILD)/tirv-capture $(CAPTURE_ARGS); fi
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) $(WIN_BUILD)

@@ -11,6 +11,7 @@
 // truth is the device callbacks, less the one buffer the device holds (as bench_music_clock).
 // Prints figures and asserts nothing.
 #include "ClickTrack.h"
+#include "ErrorFigures.h"
 #include "OutputRecorder.h"
 #include "PrivateSoundServer.h"
 #include "SinkListener.h"
@@ -38,33 +39,6 @@ struct Reading {
     uint32_t tick;
     unsigned ms;
 };
-
-struct Figures {
-    size_t count = 0;
-    double p50 = 0, p99 = 0, max = 0, sd = 0;
-};
-
-Figures figuresOf(std::vector<double> errors) {
-    Figures f;
-    f.count = errors.size();
-    if (errors.empty())
-        return f;
-    std::sort(errors.begin(), errors.end());
-    f.p50 = errors[errors.size() / 2];
-    std::vector<double> sizes;
-    double sum = 0, squares = 0;
-    for (double e : errors) {
-        sizes.push_back(std::fabs(e));
-        sum += e;
-        squares += e * e;
-    }
-    std::sort(sizes.begin(), sizes.end());
-    f.p99 = sizes[static_cast<size_t>(0.99 * (sizes.size() - 1) + 0.5)];
-    f.max = sizes.back();
-    double mean = sum / errors.size();
-    f.sd = std::sqrt(std::max(0.0, squares / errors.size() - mean * mean));
-    return f;
-}
 
 // What the reading was at a moment between two readings: they are taken every half millisecond
 // or so, and the last one before the moment would be early by up to that.
@@ -113,7 +87,7 @@ std::vector<Reading> play(const std::string& path, std::string& driver, OutputRe
     return readings;
 }
 
-void printRow(const std::string& output, const std::string& driver, const Figures& f,
+void printRow(const std::string& output, const std::string& driver, const ErrorFigures& f,
               const std::string& note = "") {
     if (f.count == 0) {
         std::printf("  %-34s %-32s no clicks measured %s\n", output.c_str(), driver.c_str(),
@@ -157,7 +131,8 @@ void measureDummy(const std::string& path) {
             errors.push_back(reading.ms - truth);
         }
     }
-    printRow("dummy driver (control)", driver, figuresOf(errors), "(every reading, ms ticks)");
+    printRow("dummy driver (control)", driver, ErrorFigures::of(errors),
+             "(every reading, ms ticks)");
     unsetenv("SDL_AUDIODRIVER");
 }
 
@@ -210,7 +185,8 @@ void measureServer(PrivateSoundServer::Kind kind, const char* serverName, const 
             listener.referenceUnderruns() > 0
                 ? "(" + std::to_string(listener.referenceUnderruns()) + " reference underruns)"
                 : "";
-        printRow(std::string(serverName) + ", " + run.label, driver, figuresOf(errors), note);
+        printRow(std::string(serverName) + ", " + run.label, driver, ErrorFigures::of(errors),
+                 note);
     }
     server.stop();
 }

@@ -37,7 +37,7 @@ private:
     Texture picture;
 };
 
-int main() {
+int main(int, char**) {
     EngineSetup setup; // 640x480, 16 bits, windowed, live music
     setup.caption = "TIRV example";
     setup.musicPath = "data/ogg.ogg.ogg.ogg";

@@ -21,31 +21,12 @@ emulator="/usr/bin/node;--no-experimental-fetch"
 jobs=$(nproc)
 work=$cache/work
 rm -rf "$work" "$prefix"
-mkdir -p "$work/apt/lists/partial" "$prefix/include" "$prefix/lib"
+mkdir -p "$work" "$prefix/include" "$prefix/lib"
 
 log() { echo "build-web-libs: $*" >&2; }
 
-# deb-src lines from the machine's own mirror, through a private source list: /etc/apt stays
-# untouched.
 log "fetching Debian source packages into $work"
-mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null ||
-    true)
-mirror=${mirror:-http://deb.debian.org/debian}
-cat >"$work/apt/tirv-src.sources" <<EOF
-Types: deb-src
-URIs: $mirror
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-apt_opts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/apt"
-    -o "Dir::State::Lists=$work/apt/lists" -o Debug::NoLocking=1)
-apt-get "${apt_opts[@]}" update >&2
-# The plain bookworm versions: the security mirror's newer ones are not always there.
-(cd "$work" && apt-get "${apt_opts[@]}" source --download-only \
-    zlib/bookworm libpng1.6/bookworm libogg/bookworm libvorbis/bookworm >&2)
-# A failed extraction would leave later packages unpacked: extract each one ourselves.
-(cd "$work" && for dsc in *.dsc; do dpkg-source -x "$dsc" >/dev/null; done)
+"$(dirname "$0")"/debian-sources.sh "$work" zlib libpng1.6 libogg libvorbis
 
 srcdir() { find "$work" -maxdepth 1 -type d -name "$1-*" | head -n1; }
 

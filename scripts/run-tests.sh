@@ -3,13 +3,15 @@
 # First the normal build (unit, context and end-to-end tests), then the unit and context tests
 # again in the sanitized build (AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer),
 # with the sanitized demo itself played and ended with Escape, then the browser end-to-end test
-# of the web build (headless Chromium), last a bounded fuzzing pass (20 s per target, with every
-# kept finding replayed).
+# of the web build (headless Chromium), then the Windows build under wine (its unit tests, the
+# package end to end, its sound through WASAPI), last a bounded fuzzing pass (20 s per target,
+# with every kept finding replayed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$1
 asan_build=$2
 web_build=${3:-}
+windows_build=${4:-}
 export SDL_AUDIODRIVER=dummy
 display="-screen 0 1024x768x24"
 
@@ -25,6 +27,11 @@ xvfb-run -a -s "$display" ctest --test-dir "$asan_build" --output-on-failure -R 
 if [[ -n $web_build ]]; then
     echo "== browser tests ($web_build)"
     tests/web/e2e.sh "$web_build" "$build"
+fi
+
+if [[ -n $windows_build ]]; then
+    echo "== Windows tests under wine ($windows_build)"
+    tests/windows/run.sh "$windows_build" "$build"
 fi
 
 echo "== fuzzing (20 s per target)"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs whatever this project needs that the machine lacks (Debian).
 # As root it runs apt-get itself; otherwise it prints the exact line to run and fails.
-# With --web it adds what the browser build and its test need.
+# With --web it adds what the browser build and its test need; with --windows what the Windows
+# build and its tests under wine need (both may be given).
 set -euo pipefail
 
 packages=(
@@ -13,11 +14,26 @@ packages=(
     libpulse-dev pulseaudio pulseaudio-utils python3
 )
 # --web: what the browser build and its tests need as well (make web, make test).
-if [[ ${1:-} == --web ]]; then
-    packages+=(emscripten dpkg-dev chromium)
-    # Node and npm may come from elsewhere (NodeSource): only missing commands ask for Debian's.
-    command -v npm >/dev/null || packages+=(nodejs npm)
-fi
+for option in "$@"; do
+    case $option in
+    --web)
+        packages+=(emscripten dpkg-dev chromium)
+        # Node and npm may come from elsewhere (NodeSource): only missing commands ask for Debian's.
+        command -v npm >/dev/null || packages+=(nodejs npm)
+        ;;
+    --windows)
+        # The posix thread model: std::mutex and std::thread are missing in the win32 one. wine
+        # runs the programs and their tests; zip packs the release, unzip unpacks it for its
+        # test; dpkg-dev unpacks the library sources; googletest is cross-built for the tests.
+        packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 wine zip unzip
+            dpkg-dev googletest)
+        ;;
+    *)
+        echo "setup-deps.sh: unknown option $option" >&2
+        exit 2
+        ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -79,6 +79,16 @@ RZDebugStream& RZDebugStream::operator<<(unsigned long value) {
     return *this;
 }
 
+RZDebugStream& RZDebugStream::operator<<(long long value) {
+    buffer += formatNumber(value);
+    return *this;
+}
+
+RZDebugStream& RZDebugStream::operator<<(unsigned long long value) {
+    buffer += formatNumber(value);
+    return *this;
+}
+
 RZDebugStream& RZDebugStream::operator<<(double value) {
     buffer += formatNumber(value);
     return *this;

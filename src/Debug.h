@@ -22,6 +22,9 @@ public:
     RZDebugStream& operator<<(unsigned int value);
     RZDebugStream& operator<<(long value);
     RZDebugStream& operator<<(unsigned long value);
+    // 64-bit values where long has 32 bits (Windows): int64_t, uint64_t, size_t.
+    RZDebugStream& operator<<(long long value);
+    RZDebugStream& operator<<(unsigned long long value);
     RZDebugStream& operator<<(double value);
     RZDebugStream& operator<<(RZDebugStream& (*manipulator)(RZDebugStream&)) {
         return manipulator(*this);

@@ -2,6 +2,7 @@
 
 #include "Projection.h"
 
+#include <GL/glext.h> // GL_CLAMP_TO_EDGE: OpenGL 1.2, beyond Windows' gl.h
 #include <cstdlib>
 
 namespace {

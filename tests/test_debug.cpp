@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 using Pieces = std::vector<std::string>;
 
 TEST(DebugStream, WritesInPiecesAtCStringsNewlinesAndEnd) {
@@ -75,6 +77,10 @@ TEST(DebugStream, FormatsValues) {
         {"-1", [](RZDebugStream& s) { s << -1; }},
         {"-7", [](RZDebugStream& s) { s << -7L; }},
         {"18446744073709551615", [](RZDebugStream& s) { s << 18446744073709551615UL; }},
+        // The fixed-width and size types, whatever long's width (32 bits on Windows).
+        {"-9223372036854775808", [](RZDebugStream& s) { s << INT64_MIN; }},
+        {"18446744073709551615", [](RZDebugStream& s) { s << UINT64_MAX; }},
+        {"18446744073709551615", [](RZDebugStream& s) { s << static_cast<size_t>(SIZE_MAX); }},
         {"1234567", [](RZDebugStream& s) { s << 1234567; }},
         {"0.1", [](RZDebugStream& s) { s << 0.1; }},
         {"100", [](RZDebugStream& s) { s << 100.0; }},

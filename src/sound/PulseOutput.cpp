@@ -1,5 +1,7 @@
 #include "PulseOutput.h"
 
+#include "SystemOutput.h"
+
 #include <SDL.h>
 #include <pulse/pulseaudio.h>
 
@@ -295,4 +297,9 @@ void PulseOutput::onTiming(pa_stream* stream, int success, void* self) {
     }
     if (stream == output->stream && success)
         output->takeSnapshot(stream);
+}
+
+std::unique_ptr<SoundOutput> openSystemOutput(OutputMixer& mixer, int rate,
+                                              SystemOutputFailure& failure) {
+    return PulseOutput::connect(mixer, rate, failure);
 }

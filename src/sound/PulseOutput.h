@@ -16,6 +16,7 @@
 #pragma once
 
 #include "ServerClock.h"
+#include "SystemOutput.h"
 #include "SoundOutput.h"
 
 #include <memory>
@@ -31,10 +32,7 @@ class PulseOutput : public SoundOutput {
 public:
     // Why connect() found no server: the reason, and whether a server took the connection but
     // never answered (anything else that would talk to it then hangs the same way).
-    struct NoServer {
-        std::string why;
-        bool unresponsive = false;
-    };
+    using NoServer = SystemOutputFailure;
 
     // Connects to the server libpulse finds (PULSE_SERVER, the user's own server). Null, with
     // the reason in failure, when none answers.

@@ -2,13 +2,11 @@
 
 #include "Debug.h"
 #include "OfflineOutput.h"
-#ifndef __EMSCRIPTEN__
-#include "PulseOutput.h" // a browser has no sound server to reach
-#endif
 #include "SdlAudioOutput.h"
 #include "SilentOutput.h"
 #include "SoundObserver.h"
 #include "SoundStream.h"
+#include "SystemOutput.h"
 
 #include <SDL.h>
 
@@ -100,8 +98,8 @@ bool SoundSystem::openChosenOutput() {
         choice = Choice::Sdl; // the browser's SDL audio is Web Audio
 #else
     if (choice == Choice::Server) {
-        PulseOutput::NoServer failure;
-        output = PulseOutput::connect(*this, outputRate, failure);
+        SystemOutputFailure failure;
+        output = openSystemOutput(*this, outputRate, failure);
         if (output != nullptr)
             return true;
         choice = Choice::Sdl;

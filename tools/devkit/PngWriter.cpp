@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
+#include <filesystem>
 
 namespace devkit {
 
@@ -34,11 +34,10 @@ bool fail(std::string* error, const std::string& text) {
 // A file that was not written whole must not stay behind looking like a picture. Only a regular
 // file is removed, where a link leads: never a device such as /dev/full.
 bool failWritten(std::string* error, const std::string& path, const std::string& text) {
-    char* written = realpath(path.c_str(), nullptr);
-    struct stat status;
-    if (written != nullptr && stat(written, &status) == 0 && S_ISREG(status.st_mode))
-        std::remove(written);
-    std::free(written);
+    std::error_code ignored;
+    const std::filesystem::path written = std::filesystem::canonical(path, ignored);
+    if (!written.empty() && std::filesystem::is_regular_file(written, ignored))
+        std::filesystem::remove(written, ignored);
     return fail(error, text);
 }
 
@@ -63,8 +62,9 @@ bool writePng(const std::string& path, int width, int height, int channels, cons
         png_destroy_write_struct(&png, info ? &info : nullptr);
         std::fclose(file);
         return failWritten(error, path,
-                           path + ": " + (writeError != 0 ? std::strerror(writeError)
-                                                          : "libpng could not write the picture"));
+                           path + ": " +
+                               (writeError != 0 ? std::strerror(writeError)
+                                                : "libpng could not write the picture"));
     }
     png_init_io(png, file);
     if (preset == PngPreset::Small) {

@@ -30,11 +30,12 @@ e2e_abort() {
 }
 
 # Removes the scratch directory and kills a binary still running, then the window manager and
-# the X server of e2e_xserver.
+# the X server of e2e_xserver, and the sound server of e2e_sound_server.
 e2e_cleanup() {
-    rm -rf "$work"
     [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null
     e2e_xserver_stop
+    e2e_sound_server_stop
+    rm -rf "$work"
 }
 
 # Makes the scratch directory $work and cleans up on exit.
@@ -202,4 +203,37 @@ e2e_demo_folder() {
         mkdir -p "$run/$(dirname "$file")"
         cp "$file" "$run/$file"
     done
+}
+
+# e2e_sound_server: starts a private PulseAudio daemon (user mode, its folder and socket in
+# $work/server, a null sink "nullsink", no hardware), points PULSE_SERVER and PULSE_RUNTIME_PATH
+# at it and waits until it answers. Needs $work. Stopped by e2e_sound_server_stop and on exit.
+e2e_sound_server() {
+    local server=$work/server
+    mkdir -p "$server"
+    cat >"$server/default.pa" <<PA
+load-module module-native-protocol-unix auth-anonymous=1 socket=$server/native
+load-module module-null-sink sink_name=nullsink rate=44100 channels=2 format=s16le
+set-default-sink nullsink
+PA
+    (
+        export PULSE_RUNTIME_PATH=$server PULSE_STATE_PATH=$server XDG_RUNTIME_DIR=$server
+        export HOME=$server XDG_CONFIG_HOME=$server
+        exec pulseaudio -n --daemonize=no --use-pid-file=no --system=no --exit-idle-time=-1 \
+            --disallow-exit=yes --log-target=file:"$server/pulse.log" -F "$server/default.pa"
+    ) &
+    e2e_sound_server_pid=$!
+    export PULSE_SERVER="unix:$server/native"
+    # Clients (and pactl) keep their runtime files there too, not in a /tmp/pulse-* of their own.
+    export PULSE_RUNTIME_PATH=$server
+    e2e_wait_until 10 pactl info >/dev/null 2>&1
+}
+
+# Kills the sound server of e2e_sound_server at once, if it still runs.
+e2e_sound_server_stop() {
+    if [[ -n "${e2e_sound_server_pid:-}" ]]; then
+        kill -9 "$e2e_sound_server_pid" 2>/dev/null
+        wait "$e2e_sound_server_pid" 2>/dev/null
+        e2e_sound_server_pid=
+    fi
 }

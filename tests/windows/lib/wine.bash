@@ -1,11 +1,15 @@
-# Shared helpers of the Windows tests: a fresh wine prefix in a scratch folder, set up so that
+# Shared helpers of the Windows tests: a fresh wine prefix in the scratch folder, set up so that
 # windows need no window manager (Managed=N: otherwise every exit waits 2 x 2.2 s) and wine asks
 # for no Mono or Gecko; its wineserver is stopped and the folder removed on exit, also on
-# failure. Source it after tests/e2e/lib/harness.bash and e2e_workdir; it runs nothing by itself.
+# failure. Source it after tests/e2e/lib/harness.bash; it runs nothing by itself.
 
-# wine_prefix: makes $work/prefix and points WINEPREFIX at it (15 s or so, once per test run).
+# wine_prefix: makes $work/prefix (after e2e_workdir) and points WINEPREFIX at it; about 15 s.
 wine_prefix() {
     export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
+    # wineserver keeps its socket in a folder of its own under TMPDIR: inside the scratch
+    # folder, it goes with it.
+    mkdir -p "$work/tmp"
+    export TMPDIR=$work/tmp
     export WINEDLLOVERRIDES="mscoree,mshtml="
     trap 'wine_stop; e2e_cleanup' EXIT
     wineboot -i >/dev/null 2>&1 || return 1

@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# The Windows build under wine on Xvfb, in one fresh wine prefix (tests/windows/lib/wine.bash):
+# 1. the unit tests of the layers that need no window (debug, image, sound), built with mingw-w64;
+# 2. the package (copied to a scratch folder and started from another folder) on a bare
+#    1024x768 screen: a window appears; sought with the keys to 13.1 s, full screen shows the
+#    golden frame scaled to the screen; F gives a window and F again full screen; Escape gives 0;
+#    the log matches the Linux demo's for the same keys, with no GL error;
+# 3. the sound: a private PulseAudio (null sink) started here; the demo picks WASAPI, its music
+#    reaches the sink (the monitor recording's level), a pause stops the stream, and the demo's
+#    own end gives 1;
+# 4. Ctrl+C (SIGINT to the wine process, a console control event) ends it through the normal
+#    shut-down with 130;
+# 5. started as by a double-click (a console of its own), the log goes to tirv.log beside it.
+# Everything it starts (Xvfb, wineserver, PulseAudio, the recorder) is stopped by its PID or its
+# prefix on exit, also on failure.
+#
+#   tests/windows/run.sh build-windows build
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source-path=SCRIPTDIR
+source "$here/../e2e/lib/harness.bash"
+# shellcheck source-path=SCRIPTDIR
+source "$here/lib/wine.bash"
+winbuild=$(cd "$1" && pwd)
+native=$(cd "$2" && pwd)
+root=$(cd "$here/../.." && pwd)
+cd "$root"
+frametool=$native/tirv-frametool
+unset TIRV_SOUND_OUTPUT PULSE_SERVER PULSE_LATENCY_MSEC
+export SDL_AUDIODRIVER=dummy
+
+e2e_workdir
+recorder_pid=
+stop_all() {
+    [[ -n "$recorder_pid" ]] && kill "$recorder_pid" 2>/dev/null && wait "$recorder_pid" 2>/dev/null
+    wine_stop
+    e2e_cleanup
+}
+e2e_xserver 1024x768 || { echo "FAIL: cannot start an X server"; exit 1; }
+started=$SECONDS
+wine_prefix || { echo "FAIL: cannot make a wine prefix"; wine_stop; e2e_cleanup; exit 1; }
+trap stop_all EXIT
+echo "wine prefix ready in $((SECONDS - started)) s"
+
+# The log without Windows' line ends.
+plain_log() { { tr -d '\r' <"$1"; } 2>/dev/null; }
+# logged <file> <line>: whether the log holds that exact line.
+logged() { plain_log "$1" | grep -qxF "$2"; }
+
+# 1. Unit tests, from the repository root (data/ and tests/data/ as on Linux).
+for test in test_debug test_png test_sound test_seekabuse; do
+    if timeout 600 wine "$winbuild/tests/$test.exe" >"$work/$test.log" 2>&1; then
+        echo "$test: $(plain_log "$work/$test.log" | grep -E '^\[  PASSED  \]')"
+    else
+        e2e_fail "$test under wine"
+        plain_log "$work/$test.log" | grep -E '^\[  FAILED  \]|Failure' | head -20
+    fi
+done
+
+# The package as a user unpacks it, started from another folder.
+package=$work/unpacked/tirv-windows
+mkdir -p "$work/unpacked" "$work/elsewhere"
+(cd "$work/unpacked" && unzip -q "$winbuild/tirv-windows.zip") ||
+    e2e_abort "the package zip does not unpack"
+for file in tirv.exe tirv-showcase.exe tirv-example.exe SDL.dll README.txt data/ogg.ogg.ogg.ogg; do
+    [[ -f $package/$file ]] || e2e_fail "the package lacks $file"
+done
+cd "$work/elsewhere"
+
+# start_package <name> <program>: the program under wine with its log in $work/<name>.log, up to
+# its first frame.
+start_package() {
+    e2e_start "$work/$1.log" "$3" wine "$package/$2" || e2e_abort "$1: no window appeared"
+    e2e_wait_until 30 logged "$log" "Scene::init()" || e2e_abort "$1: the demo drew no frame"
+}
+shot() {
+    sleep 0.8
+    xwd -root -silent -out "$work/shot.xwd"
+    "$frametool" topng "$work/shot.xwd" "$work/$1.png" || e2e_fail "cannot read the screenshot $1"
+}
+window_width() { xdotool getwindowgeometry "$window" | awk '/Geometry/ {split($2, s, "x"); print s[1]}'; }
+
+# 2. Frames, full screen, the log, Escape.
+seek_keys=(space Page_Down Up Up Up Up Up Up Up Up Up Up Up Up Up Right)
+# The Linux demo with the same keys first, for its log.
+cd "$root"
+e2e_start "$work/linux.log" '^TIRV$' "$native/tirv" || e2e_abort "the Linux demo showed no window"
+e2e_wait_until 15 logged "$log" "Scene::init()"
+e2e_key 40 "${seek_keys[@]}" f f
+sleep 0.5
+e2e_keydown Escape
+e2e_wait_exit 15 || e2e_stop
+cd "$work/elsewhere"
+start_package frames tirv.exe '^TIRV$'
+e2e_key 40 "${seek_keys[@]}"
+shot fullscreen
+"$frametool" compare-source "$work/fullscreen.png" "$root/tests/golden/frame_13100.png" 4 8 ||
+    e2e_fail "full screen at 13.1 s differs from the golden frame scaled to the screen"
+e2e_key 40 f
+shot windowed
+[[ $(window_width) -lt 1024 ]] || e2e_fail "F: the window still covers the screen"
+e2e_key 40 f
+shot fullscreen-again
+[[ $(window_width) == 1024 ]] || e2e_fail "F again: the window does not cover the screen"
+"$frametool" compare-source "$work/fullscreen-again.png" "$root/tests/golden/frame_13100.png" 4 8 ||
+    e2e_fail "full screen again: the frame differs from the golden frame (textures lost?)"
+e2e_keydown Escape
+e2e_wait_exit 15 || e2e_stop
+[[ $status == 0 ]] || e2e_fail "Escape: exit status $status, expected 0"
+! plain_log "$work/frames.log" | grep -q 'GL error' || e2e_fail "GL errors in the log"
+
+# The same log as Linux's but for the timer's start and the platform's full-screen lines.
+normalise() {
+    plain_log "$1" | sed 's/^timeBase set to [0-9]*$/timeBase set to N/' |
+        grep -v '^Full screen: \|^No window manager: '
+}
+diff <(normalise "$work/linux.log") <(normalise "$work/frames.log") >"$work/log.diff" ||
+    { e2e_fail "the log differs from Linux's"; cat "$work/log.diff"; }
+
+# sound_level <raw file> <from byte> <to byte>: the RMS of the sounding part (100 ms blocks above
+# the noise floor) of that stretch of a 16-bit stereo recording.
+sound_level() {
+    tail -c +$(($2 + 1)) "$1" | head -c $(($3 - $2)) | od -An -v -td2 -w2 | awk '
+        { block += $1 * $1; n++ }
+        n == 8820 { if (block / n > 100 * 100) { sum += block; count += n } block = 0; n = 0 }
+        END { if (count > 0) printf "%d", sqrt(sum / count); else print 0 }'
+}
+# The Linux demo's level for the same stretch, recorded the same way from its own sound-server
+# output (RMS 1697-1726 in three runs).
+linux_level=1710
+
+# 3. Sound through WASAPI into a private PulseAudio, to the demo's own end.
+unset SDL_AUDIODRIVER
+e2e_sound_server || e2e_abort "the private PulseAudio did not start"
+# The recorder first, with a short latency: one connecting later moves the demo's stream back.
+parec --latency-msec=10 -d nullsink.monitor --format=s16le --rate=44100 --channels=2 --raw \
+    >"$work/heard.raw" &
+recorder_pid=$!
+start_package sound tirv.exe '^TIRV$'
+logged "$log" $'\tDriver name: WASAPI (shared mode)' ||
+    e2e_fail "the demo did not pick WASAPI: $(plain_log "$log" | grep 'Driver name')"
+sleep 2
+pactl list sink-inputs | grep -q 'application.name = "tirv.exe"' ||
+    e2e_fail "no stream of the demo on the sound server"
+e2e_key 60 space
+e2e_wait_until 5 sh -c 'pactl list sink-inputs | grep -q "Corked: yes"' ||
+    e2e_fail "pause: the stream did not stop"
+# The music's first two seconds, from the start again: the part of the recording between the
+# resume and the next pause.
+recorded() { stat -c %s "$work/heard.raw"; }
+e2e_key 60 Page_Down
+sleep 0.5
+from=$(recorded)
+e2e_key 60 space
+sleep 2
+e2e_key 60 space
+sleep 0.5
+to=$(recorded)
+kill "$recorder_pid" && wait "$recorder_pid" 2>/dev/null
+recorder_pid=
+e2e_key 60 space Page_Up Page_Up Page_Up
+e2e_wait_exit 30 || e2e_stop
+[[ $status == 1 ]] || e2e_fail "the demo's end: exit status $status, expected 1"
+level=$(sound_level "$work/heard.raw" "$from" "$to")
+echo "sound: the music's first 2 s heard through WASAPI at RMS $level (Linux: $linux_level)"
+((level > linux_level * 6 / 10 && level < linux_level * 14 / 10)) ||
+    e2e_fail "the music was not heard at its level (RMS $level)"
+e2e_sound_server_stop
+unset PULSE_SERVER PULSE_RUNTIME_PATH
+export SDL_AUDIODRIVER=dummy
+
+# 4. Ctrl+C: the normal shut-down and 130.
+start_package interrupt tirv.exe '^TIRV$'
+kill -INT "$pid"
+e2e_wait_exit 15 || e2e_stop
+[[ $status == 130 ]] || e2e_fail "Ctrl+C: exit status $status, expected 130"
+logged "$log" "SIGINT received. Exiting..." && logged "$log" "Sound device and window released" ||
+    e2e_fail "Ctrl+C: no normal shut-down in the log"
+
+# 5. As by a double-click: a console of its own (wine's start makes one), so the log goes to
+#    tirv.log beside the program. (Keys do not reach a program started so under wine here; the
+#    prefix's end stops it.)
+wine start /unix "$package/tirv.exe" >/dev/null 2>&1
+e2e_wait_until 40 logged "$package/tirv.log" "Scene::init()" ||
+    e2e_fail "double-click: no log in tirv.log beside the program"
+logged "$package/tirv.log" $'\tDriver name: dummy' ||
+    e2e_fail "double-click: the log file lacks the start-up lines"
+
+echo "Windows tests took $((SECONDS - started)) s"
+e2e_finish "Windows under wine: all checks passed"
