@@ -5,6 +5,8 @@
 // signal n (SIGINT, SIGTERM or SIGHUP; StopSignals).
 #include "DemoSetup.h"
 
+#include <SDL.h> // on Windows it renames main to SDL_main, which SDL's own entry calls
+
 int main(int argc, char** argv) {
     (void)argc;
     (void)argv;
