@@ -1,5 +1,7 @@
 #include "CaptureOptions.h"
 
+#include "CapturePipeline.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -9,6 +11,9 @@
 namespace {
 
 const int maxFps = 1000;
+const int maxThreads = 256;
+// x264's range of constant rate factors at 8 bits.
+const int maxCrf = 51;
 const int maxSide = 8192;
 // Far past the demo's end; keeps frame numbers well inside 64 bits.
 const double maxSeconds = 1e6;
@@ -51,7 +56,33 @@ int64_t frameAtOrAfter(double seconds, int fps) {
     return static_cast<int64_t>(std::ceil(seconds * fps - 1e-6));
 }
 
+bool isVideoPreset(const std::string& name) {
+    for (const char* const* preset = videoPresets; *preset != nullptr; ++preset)
+        if (name == *preset)
+            return true;
+    return false;
+}
+
+std::string presetList() {
+    std::string list;
+    for (const char* const* preset = videoPresets; *preset != nullptr; ++preset)
+        list += (list.empty() ? "" : ", ") + std::string(*preset);
+    return list;
+}
+
 } // namespace
+
+const char* const videoPresets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+                                    "medium",    "slow",      "slower",   "veryslow", "placebo",
+                                    nullptr};
+
+int CaptureOptions::workerThreads() const {
+    return threads >= 0 ? threads : CapturePipeline::coreCount();
+}
+
+bool CaptureOptions::writesFiles() const {
+    return contactSheet.empty() && (format != FrameFormat::None || !video.empty());
+}
 
 std::string CaptureOptions::usage() const {
     char end[32];
@@ -67,23 +98,36 @@ std::string CaptureOptions::usage() const {
            "  --fps N            frames per second, 1 to 1000 (default 60)\n"
            "  --size WxH         frame size in pixels (default 640x480)\n"
            "  --out DIR          output folder, made if missing (default capture)\n"
-           "  --format png|y4m   numbered PNG frames DIR/frame_00000.png ... (frame numbers count\n"
+           "  --format png|y4m|none\n"
+           "                     numbered PNG frames DIR/frame_00000.png ... (frame numbers count\n"
            "                     from the demo's start), or one YUV4MPEG2 stream DIR/capture.y4m\n"
-           "                     in 4:4:4 (C444, BT.601 studio range) (default png)\n"
+           "                     in 4:4:4 (C444, BT.601 studio range), or nothing at all: render\n"
+           "                     and read back as a capture does, to measure (default png)\n"
            "  --from SECONDS     first frame at or after this time (default 0)\n"
            "  --to SECONDS       stop before this time (default: the demo's end; the frame at\n"
            "                     " +
            end +
            " s is the last the demo draws)\n"
            "  --video FILE.mp4   pipe the frames and the soundtrack into ffmpeg (H.264 + AAC)\n"
-           "                     instead of writing frame files; needs ffmpeg on the PATH\n"
+           "                     instead of writing frame files; needs ffmpeg on the PATH and an\n"
+           "                     even width and height. An MP4 for uploading: x264, 4:2:0, BT.709,\n"
+           "                     AAC 192 kbit/s, index first; sound and picture start together\n"
+           "  --video-preset P   x264's preset: " + presetList() + "\n"
+           "                     (default " + VideoSettings().preset + ")\n"
+           "  --crf N            x264's constant rate factor, 0 (lossless) to 51; lower is better\n"
+           "                     and larger (default " + std::to_string(VideoSettings().crf) + ")\n"
+           "  --threads N        worker threads that compress and convert frames while the next\n"
+           "                     renders, 0 to 256; 0 does it all on the render thread (default:\n"
+           "                     one per core, " + std::to_string(CapturePipeline::coreCount()) + " here)\n"
            "  --contact-sheet FILE.png\n"
            "                     only write one frame per second (at k + 0.25 s) as 160x120\n"
            "                     thumbnails, 8 to a row\n"
            "  --help             this text\n"
            "\n"
            "The soundtrack is DIR/capture.wav: 16-bit stereo 44100 Hz PCM, frames * 44100 / fps\n"
-           "sample frames (rounded), starting at the first frame's position.\n"
+           "sample frames (rounded), starting at the first frame's position (none with --format\n"
+           "none). Frames are rendered and read back on the main thread and made and written on\n"
+           "the worker threads, in order: the output is the same whatever the number of threads.\n"
            "Exit status: 0 done, 1 the capture failed (or the window was closed), 2 bad\n"
            "command line, 4 the display was lost, 128 + n after signal n (SIGINT, SIGTERM,\n"
            "SIGHUP). A stopped capture says what it leaves: whole frames, a WAV whose header\n"
@@ -91,6 +135,7 @@ std::string CaptureOptions::usage() const {
 }
 
 bool CaptureOptions::parse(int argc, char** argv, std::string& error) {
+    bool videoTuned = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
@@ -99,7 +144,9 @@ bool CaptureOptions::parse(int argc, char** argv, std::string& error) {
         }
         const bool takesValue = option == "--fps" || option == "--size" || option == "--out" ||
                                 option == "--format" || option == "--from" || option == "--to" ||
-                                option == "--video" || option == "--contact-sheet";
+                                option == "--video" || option == "--contact-sheet" ||
+                                option == "--video-preset" || option == "--crf" ||
+                                option == "--threads";
         if (!takesValue) {
             error = "unknown option '" + option + "'";
             return false;
@@ -118,8 +165,10 @@ bool CaptureOptions::parse(int argc, char** argv, std::string& error) {
             outDir = value;
             ok = !value.empty();
         } else if (option == "--format") {
-            ok = value == "png" || value == "y4m";
-            format = value == "y4m" ? FrameFormat::Y4m : FrameFormat::Png;
+            ok = value == "png" || value == "y4m" || value == "none";
+            format = value == "y4m"    ? FrameFormat::Y4m
+                     : value == "none" ? FrameFormat::None
+                                       : FrameFormat::Png;
         } else if (option == "--from") {
             ok = parseSeconds(value, fromSeconds);
         } else if (option == "--to") {
@@ -127,6 +176,15 @@ bool CaptureOptions::parse(int argc, char** argv, std::string& error) {
         } else if (option == "--video") {
             video = value;
             ok = !value.empty();
+        } else if (option == "--video-preset") {
+            videoSettings.preset = value;
+            ok = isVideoPreset(value);
+            videoTuned = true;
+        } else if (option == "--crf") {
+            ok = parseInt(value, 0, maxCrf, videoSettings.crf);
+            videoTuned = true;
+        } else if (option == "--threads") {
+            ok = parseInt(value, 0, maxThreads, threads);
         } else if (option == "--contact-sheet") {
             contactSheet = value;
             ok = !value.empty();
@@ -140,6 +198,19 @@ bool CaptureOptions::parse(int argc, char** argv, std::string& error) {
         return true;
     if (toSeconds >= 0 && toSeconds <= fromSeconds) {
         error = "--to must be later than --from";
+        return false;
+    }
+    if (videoTuned && video.empty()) {
+        error = "--video-preset and --crf set how --video encodes; give --video too";
+        return false;
+    }
+    if (!video.empty() && format == FrameFormat::None) {
+        error = "--format none writes nothing; it does not go with --video";
+        return false;
+    }
+    if (!video.empty() && (width % 2 != 0 || height % 2 != 0)) {
+        error = "--video needs an even width and height (H.264 in 4:2:0), not " +
+                std::to_string(width) + "x" + std::to_string(height);
         return false;
     }
     if (contactSheet.empty() && frameCount() == 0) {

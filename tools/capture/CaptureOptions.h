@@ -1,14 +1,17 @@
-// CaptureOptions: what tirv-capture was asked to do, read from its command line, and the frame
-// plan that follows from it (which frames, at which music positions, how many sound samples).
-// A value type; parse() fills in an error text and returns false on anything it does not accept.
+// CaptureOptions: what a capture program was asked to do, read from its command line, and the
+// frame plan that follows from it (which frames, at which music positions, how many sound
+// samples). Nothing in it is particular to one demo: endMs, program and demoName say which. A
+// value type; parse() fills in an error text and returns false on anything it does not accept.
 #pragma once
 
 #include "DemoDefinition.h"
+#include "FrameWriter.h"
 
 #include <cstdint>
 #include <string>
 
-enum class FrameFormat { Png, Y4m };
+// None renders and reads back as a capture does, and writes nothing (not even the soundtrack).
+enum class FrameFormat { Png, Y4m, None };
 
 struct CaptureOptions {
     int fps = 60;
@@ -19,6 +22,8 @@ struct CaptureOptions {
     double fromSeconds = 0.0;
     double toSeconds = -1.0;  // below 0: to the demo's end
     std::string video;        // an .mp4 to mux into with ffmpeg; empty for none
+    VideoSettings videoSettings;
+    int threads = -1;         // workers making the frames' bytes; below 0: one per core
     std::string contactSheet; // a PNG to tile one frame per second into; empty for none
     bool help = false;
     // The demo captured: its last drawn position, and the names the messages use.
@@ -28,6 +33,11 @@ struct CaptureOptions {
 
     bool parse(int argc, char** argv, std::string& error);
     std::string usage() const;
+
+    // The workers to start: threads, or one per core when it was not given.
+    int workerThreads() const;
+    // Whether the capture writes the soundtrack and frame files into outDir.
+    bool writesFiles() const;
 
     // The capture covers frames firstFrame .. firstFrame + frameCount - 1 of the whole demo.
     int64_t firstFrame() const;
@@ -39,3 +49,5 @@ struct CaptureOptions {
 };
 
 const int soundRate = 44100;
+// x264's presets, the values --video-preset takes.
+extern const char* const videoPresets[];

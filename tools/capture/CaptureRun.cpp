@@ -1,6 +1,8 @@
 #include "CaptureRun.h"
 
 #include "CaptureOptions.h"
+#include "CapturePipeline.h"
+#include "FramePixels.h"
 #include "FrameWriter.h"
 #include "Progress.h"
 #include "RgbImage.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,9 +44,12 @@ const int sheetGap = 4;
 const unsigned sheetOffsetMs = 250;
 const uint8_t sheetBackground = 32;
 
-// The frame output while frames are captured: a lost display must not leave a video behind
-// that looks finished.
+// The frame output and its pipeline while frames are captured: a lost display must not leave
+// a video behind that looks finished.
 FrameWriter* activeWriter = nullptr;
+CapturePipeline* activePipeline = nullptr;
+// How often the wait for the last frames looks at the signals and redraws the progress.
+const std::chrono::milliseconds drainPoll(100);
 
 int failure(const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", programName.c_str(), text.c_str());
@@ -53,6 +59,9 @@ int failure(const std::string& text) {
 void abandonAtDisplayLoss() {
     if (activeWriter == nullptr)
         return;
+    // The workers touch nothing of the display; they stop before the writer is abandoned.
+    if (activePipeline != nullptr)
+        activePipeline->cancel();
     const std::string left = activeWriter->abandon();
     std::fprintf(stderr, "%s: the display was lost: capture stopped; %s\n", programName.c_str(),
                  left.c_str());
@@ -125,24 +134,28 @@ bool startEngine(const CaptureOptions& options, std::string& error) {
     return true;
 }
 
-// The back buffer before the swap, top row first.
-void readFrame(RgbImage& frame) {
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    std::vector<uint8_t> bottomUp(frame.rgb.size());
-    glReadPixels(0, 0, frame.width, frame.height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
-    const size_t rowBytes = static_cast<size_t>(frame.width) * 3;
-    for (int y = 0; y < frame.height; ++y)
-        std::memcpy(frame.row(y), &bottomUp[(frame.height - 1 - y) * rowBytes], rowBytes);
+// The back buffer before the swap, as it lies: BGRA, bottom row first. The render thread only
+// copies; turning the rows round and the colours into the output's is the workers' job.
+void readFrame(FramePixels& frame) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 4); // four-byte pixels: rows need no padding
+    glReadPixels(0, 0, frame.width, frame.height, GL_BGRA, GL_UNSIGNED_BYTE, frame.bgra.data());
 }
 
 // One frame at a music position, drawn by the main loop's own frame (which initialises the
 // scene on the first one) and read back before the swap.
-void drawFrame(unsigned positionMs, RgbImage& frame) {
+void drawFrame(unsigned positionMs, FramePixels& frame) {
     Core* core = Core::getInstance();
     core->getMusic()->seek(positionMs);
     core->getSceneHandler()->renderFrame();
     readFrame(frame);
     core->getSceneHandler()->present();
+}
+
+RgbImage rgbImageOf(const FramePixels& frame) {
+    RgbImage image(frame.width, frame.height);
+    for (int y = 0; y < frame.height; ++y)
+        bgraRowToRgb(frame.rowFromTop(y), frame.width, image.row(y));
+    return image;
 }
 
 // Closing the window stops the capture.
@@ -162,41 +175,75 @@ std::string stopReason() {
     return "";
 }
 
-int captureFrames(const CaptureOptions& options, FrameWriter& writer, uint64_t soundFrames,
-                  const std::string& wavPath) {
+std::string timeText(unsigned ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f s", ms / 1000.0);
+    return text;
+}
+
+// The frames, rendered and read back here, made and written by the pipeline's workers. A stop
+// drops the frames not yet written; what is on disk stays whole.
+int captureFrames(const CaptureOptions& options, FrameWriter& writer, const std::string& sound) {
     const int64_t first = options.firstFrame();
     const int64_t count = options.frameCount();
-    RgbImage frame(options.width, options.height);
+    CapturePipeline pipeline(writer, options.width, options.height, options.workerThreads());
+    activePipeline = &pipeline;
     Progress progress(count);
     // The noise of the first two windows comes from rand(); every range starts from the same
     // state, the one glibc starts a process with.
     std::srand(1);
-    for (int64_t i = 0; i < count; ++i) {
-        drawFrame(options.positionMs(first + i), frame);
-        if (!writer.write(first + i, frame)) {
-            progress.abandon();
-            const std::string error = writer.error();
-            return failure(error + ": capture stopped; " + writer.abandon());
-        }
-        const std::string reason = stopReason();
-        if (!reason.empty())
-            return stopped(progress,
-                           reason + " after " + std::to_string(i + 1) + " of " +
-                               std::to_string(count) + " frames",
-                           writer.abandon() + "; " + wavPath + " holds the soundtrack of all " +
-                               std::to_string(count) + " frames");
-        progress.frameDone();
+    std::string reason;
+    for (int64_t i = 0; i < count && reason.empty(); ++i) {
+        CaptureSlot* slot = pipeline.take();
+        if (slot == nullptr)
+            break; // the pipeline failed
+        drawFrame(options.positionMs(first + i), slot->pixels);
+        pipeline.hand(slot, first + i);
+        progress.update(pipeline.framesWritten());
+        reason = stopReason();
     }
-    if (!writer.close())
+    // The last frames drain through the workers; a signal still stops the capture at once.
+    while (reason.empty() && !pipeline.failed() && !pipeline.allWritten()) {
+        pipeline.waitForProgress(drainPoll);
+        progress.update(pipeline.framesWritten());
+        reason = stopReason();
+    }
+    if (!reason.empty()) {
+        pipeline.cancel();
+        activePipeline = nullptr;
+        const std::string written = std::to_string(pipeline.framesWritten());
+        std::string left = writer.abandon();
+        if (!sound.empty())
+            left += "; " + sound + " holds the soundtrack of all " + std::to_string(count) +
+                    " frames";
+        return stopped(progress,
+                       reason + " after " + written + " of " + std::to_string(count) + " frames",
+                       left);
+    }
+    const bool whole = pipeline.finish();
+    activePipeline = nullptr;
+    if (!whole) {
+        progress.abandon();
+        return failure(pipeline.error() + ": capture stopped; " + writer.abandon());
+    }
+    progress.update(pipeline.framesWritten());
+    if (!writer.close()) {
+        progress.abandon();
         return failure(writer.error());
-    char summary[512];
-    std::snprintf(summary, sizeof summary,
-                  "captured %lld frames (%.3f s to %.3f s at %d fps, %dx%d) to %s, soundtrack "
-                  "%llu sample frames to %s",
-                  static_cast<long long>(count), options.positionMs(first) / 1000.0,
-                  options.positionMs(first + count - 1) / 1000.0, options.fps, options.width,
-                  options.height, writer.destination().c_str(),
-                  static_cast<unsigned long long>(soundFrames), wavPath.c_str());
+    }
+    const std::string threads = std::to_string(pipeline.workerCount()) +
+                                (pipeline.workerCount() == 1 ? " worker thread" : " worker threads");
+    std::string summary = (options.writesFiles() ? "captured " : "rendered and read back ") +
+                          std::to_string(count) + " frames (" +
+                          timeText(options.positionMs(first)) + " to " +
+                          timeText(options.positionMs(first + count - 1)) + " at " +
+                          std::to_string(options.fps) + " fps, " + std::to_string(options.width) +
+                          "x" + std::to_string(options.height) + ") ";
+    summary += options.writesFiles() ? "to " + writer.destination() : "and wrote nothing";
+    summary += " with " + threads;
+    if (!sound.empty())
+        summary += ", soundtrack " + std::to_string(options.soundFrames(count)) +
+                   " sample frames to " + sound;
     progress.finish(summary);
     return 0;
 }
@@ -208,13 +255,13 @@ int captureContactSheet(const CaptureOptions& options) {
     RgbImage sheet(sheetColumns * (sheetThumbWidth + sheetGap) + sheetGap,
                    rows * (thumbHeight + sheetGap) + sheetGap);
     std::fill(sheet.rgb.begin(), sheet.rgb.end(), sheetBackground);
-    RgbImage frame(options.width, options.height);
+    FramePixels frame(options.width, options.height);
     Progress progress(seconds);
     std::srand(1);
     for (int second = 0; second < seconds; ++second) {
         drawFrame(static_cast<unsigned>(second * 1000) + sheetOffsetMs, frame);
         const int column = second % sheetColumns, row = second / sheetColumns;
-        sheet.paste(frame.scaled(sheetThumbWidth, thumbHeight),
+        sheet.paste(rgbImageOf(frame).scaled(sheetThumbWidth, thumbHeight),
                     sheetGap + column * (sheetThumbWidth + sheetGap),
                     sheetGap + row * (thumbHeight + sheetGap));
         const std::string reason = stopReason();
@@ -222,7 +269,7 @@ int captureContactSheet(const CaptureOptions& options) {
             std::remove(options.contactSheet.c_str());
             return stopped(progress, reason, "no contact sheet was written");
         }
-        progress.frameDone();
+        progress.update(second + 1);
     }
     if (!sheet.writePng(options.contactSheet, false))
         return failure("cannot write " + options.contactSheet);
@@ -246,6 +293,8 @@ bool prepareOutput(const CaptureOptions& options, std::string& error) {
         error = FrameWriter::ffmpegMissing();
         return false;
     }
+    if (!options.writesFiles())
+        return true;
     std::error_code made;
     std::filesystem::create_directories(options.outDir, made);
     if (made) {
@@ -279,11 +328,11 @@ int runCapture(const DemoDescription& demo, int argc, char** argv) {
     if (!prepareOutput(options, error))
         return failure(error);
 
-    const std::string wavPath = options.outDir + "/" + soundtrackName;
+    const std::string wavPath = options.writesFiles() ? options.outDir + "/" + soundtrackName : "";
     uint64_t soundFrames = 0;
-    if (options.contactSheet.empty() && !writeSoundtrack(options, wavPath, soundFrames, error))
+    if (!wavPath.empty() && !writeSoundtrack(options, wavPath, soundFrames, error))
         return failure(error);
-    if (StopSignals::received()) {
+    if (!wavPath.empty() && StopSignals::received()) {
         std::fprintf(stderr,
                      "%s: interrupted by %s while writing the soundtrack: capture "
                      "stopped; %s holds %llu sample frames, its header matching\n",
@@ -305,7 +354,9 @@ int runCapture(const DemoDescription& demo, int argc, char** argv) {
         bool opened = false;
         if (!options.video.empty())
             opened = writer.openVideo(options.video, wavPath, options.width, options.height,
-                                      options.fps);
+                                      options.fps, options.videoSettings);
+        else if (options.format == FrameFormat::None)
+            opened = writer.openNothing();
         else if (options.format == FrameFormat::Y4m)
             opened = writer.openY4mFile(options.outDir + "/" + y4mName, options.width,
                                         options.height, options.fps);
@@ -313,7 +364,7 @@ int runCapture(const DemoDescription& demo, int argc, char** argv) {
             opened = writer.openPngFolder(options.outDir);
         activeWriter = &writer;
         status =
-            opened ? captureFrames(options, writer, soundFrames, wavPath) : failure(writer.error());
+            opened ? captureFrames(options, writer, wavPath) : failure(writer.error());
         activeWriter = nullptr;
     }
     Core::getInstance()->deinit();

@@ -1,5 +1,7 @@
 #include "FrameWriter.h"
 
+#include "PngWriter.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -7,20 +9,16 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
-// BT.601 studio range, in the usual 8-bit fixed point; the offset keeps the shifts off negative
-// numbers.
-uint8_t lumaOf(int r, int g, int b) {
-    return static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
-}
-uint8_t blueDifferenceOf(int r, int g, int b) {
-    return static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128 + (128 << 8)) >> 8));
-}
-uint8_t redDifferenceOf(int r, int g, int b) {
-    return static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128 + (128 << 8)) >> 8));
+const char frameHeader[] = "FRAME\n";
+const size_t frameHeaderSize = sizeof frameHeader - 1;
+
+// Names handed to ffmpeg always go through its file protocol: a name such as "-y" or
+// "rtmp://host/x" stays a plain file name.
+std::string fileUrl(const std::string& path) {
+    return "file:" + path;
 }
 
 } // namespace
@@ -59,9 +57,31 @@ const char* FrameWriter::ffmpegMissing() {
            "png or y4m and mux the frames with capture.wav elsewhere";
 }
 
+std::vector<std::string> FrameWriter::ffmpegArguments(const std::string& program,
+                                                      const std::string& videoPath,
+                                                      const std::string& wavPath,
+                                                      const VideoSettings& settings) {
+    return {program, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+            // The frames arrive in the pixel format the video keeps: ffmpeg converts nothing.
+            "-f", "yuv4mpegpipe", "-i", "pipe:0", "-i", fileUrl(wavPath), "-map", "0:v:0", "-map",
+            "1:a:0", "-c:v", "libx264", "-preset", settings.preset, "-crf",
+            std::to_string(settings.crf), "-pix_fmt", "yuv420p",
+            // Tagged, so that players decode the colours as they were converted.
+            "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+            "-color_range", "tv", "-c:a", "aac", "-b:a", "192k",
+            // The index first, so that a browser or a video site starts playing at once.
+            "-movflags", "+faststart", "-f", "mp4", fileUrl(videoPath)};
+}
+
 bool FrameWriter::fail(const std::string& text) {
     errorText = text;
     return false;
+}
+
+bool FrameWriter::openNothing() {
+    kind = Kind::Nothing;
+    target = "nowhere (--format none)";
+    return true;
 }
 
 bool FrameWriter::openPngFolder(const std::string& folder) {
@@ -77,29 +97,29 @@ bool FrameWriter::openY4mFile(const std::string& path, int width, int height, in
         return fail("cannot write " + path + ": " + std::strerror(errno));
     kind = Kind::Y4m;
     target = path;
-    return writeY4mHeader(width, height, fps);
+    return writeY4mHeader(width, height, fps, "C444");
 }
 
 bool FrameWriter::openVideo(const std::string& videoPath, const std::string& wavPath, int width,
-                            int height, int fps) {
+                            int height, int fps, const VideoSettings& settings) {
     const std::string program = findFfmpeg();
     if (program.empty())
         return fail(ffmpegMissing());
+    if (width % 2 != 0 || height % 2 != 0)
+        return fail("--video needs an even width and height (H.264 in 4:2:0)");
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         return fail(std::string("cannot make a pipe: ") + std::strerror(errno));
-    std::vector<std::string> args = {
-        program,        "-hide_banner", "-loglevel", "error",   "-nostdin", "-y",     "-f",
-        "yuv4mpegpipe", "-i",           "pipe:0",    "-i",      wavPath,    "-map",   "0:v:0",
-        "-map",         "1:a:0",        "-c:v",      "libx264", "-preset",  "medium", "-crf",
-        "18",           "-pix_fmt",     "yuv420p",   "-c:a",    "aac",      "-b:a",   "192k",
-        "-movflags",    "+faststart",   videoPath};
+    std::vector<std::string> args = ffmpegArguments(program, videoPath, wavPath, settings);
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
-    ffmpeg = fork();
-    if (ffmpeg == 0) {
+    const pid_t child = fork();
+    if (child == 0) {
+        // A group of its own: Ctrl+C in the terminal reaches the capture, which ends ffmpeg
+        // itself, rather than ffmpeg finishing a short video on its own.
+        setpgid(0, 0);
         dup2(pipeEnds[0], STDIN_FILENO);
         ::close(pipeEnds[0]);
         ::close(pipeEnds[1]);
@@ -107,70 +127,96 @@ bool FrameWriter::openVideo(const std::string& videoPath, const std::string& wav
         _exit(127);
     }
     ::close(pipeEnds[0]);
-    if (ffmpeg < 0) {
+    if (child < 0) {
         ::close(pipeEnds[1]);
         return fail(std::string("cannot start ffmpeg: ") + std::strerror(errno));
     }
+    ffmpeg = child;
     // A dead ffmpeg must show up as a failed write, not end this process.
     std::signal(SIGPIPE, SIG_IGN);
     stream = fdopen(pipeEnds[1], "wb");
     kind = Kind::Video;
     target = videoPath;
-    return writeY4mHeader(width, height, fps);
+    // Chroma centred between its 2x2 pixels, as toYCbCr420 makes it.
+    return writeY4mHeader(width, height, fps, "C420jpeg");
 }
 
-bool FrameWriter::writeY4mHeader(int width, int height, int fps) {
-    if (std::fprintf(stream, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C444\n", width, height, fps) < 0)
+bool FrameWriter::writeY4mHeader(int width, int height, int fps, const char* colourSpace) {
+    if (std::fprintf(stream, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 %s\n", width, height, fps,
+                     colourSpace) < 0)
         return fail("cannot write the frame stream " + target);
     return true;
 }
 
-bool FrameWriter::writeY4mFrame(const RgbImage& frame) {
-    const size_t pixels = static_cast<size_t>(frame.width) * frame.height;
-    planes.resize(3 * pixels);
-    uint8_t* luma = planes.data();
-    uint8_t* blue = luma + pixels;
-    uint8_t* red = blue + pixels;
-    for (size_t i = 0; i < pixels; ++i) {
-        const int r = frame.rgb[3 * i], g = frame.rgb[3 * i + 1], b = frame.rgb[3 * i + 2];
-        luma[i] = lumaOf(r, g, b);
-        blue[i] = blueDifferenceOf(r, g, b);
-        red[i] = redDifferenceOf(r, g, b);
+bool FrameWriter::encode(const FramePixels& frame, std::vector<uint8_t>& bytes,
+                         std::string& error) const {
+    if (kind == Kind::Png) {
+        std::vector<uint8_t> rgb(static_cast<size_t>(frame.width) * 3);
+        const devkit::PngRowSource rowAt = [&](int y) {
+            bgraRowToRgb(frame.rowFromTop(y), frame.width, rgb.data());
+            return static_cast<const uint8_t*>(rgb.data());
+        };
+        return devkit::encodePng(frame.width, frame.height, 3, rowAt, devkit::PngPreset::Fast,
+                                 bytes, &error);
     }
-    if (std::fputs("FRAME\n", stream) < 0 ||
-        std::fwrite(planes.data(), 1, planes.size(), stream) != planes.size())
-        return fail(kind == Kind::Video ? "ffmpeg stopped taking frames (see its message above)"
-                                        : "cannot write the frame stream " + target);
+    if (kind == Kind::Y4m || kind == Kind::Video) {
+        const size_t pixels = static_cast<size_t>(frame.width) * frame.height;
+        const size_t planes =
+            kind == Kind::Y4m ? 3 * pixels : yCbCr420Bytes(frame.width, frame.height);
+        bytes.resize(frameHeaderSize + planes);
+        std::memcpy(bytes.data(), frameHeader, frameHeaderSize);
+        if (kind == Kind::Y4m)
+            toYCbCr444(frame, bt601, bytes.data() + frameHeaderSize);
+        else
+            toYCbCr420(frame, bt709, bytes.data() + frameHeaderSize);
+        return true;
+    }
+    bytes.clear();
     return true;
 }
 
-bool FrameWriter::write(int64_t frameNumber, const RgbImage& frame) {
+bool FrameWriter::commit(int64_t frameNumber, const std::vector<uint8_t>& bytes) {
     if (kind == Kind::Png) {
-        const std::string path = pngName(frameNumber);
-        if (!frame.writePng(pngFolder + "/" + path, true)) {
+        const std::string path = pngFolder + "/" + pngName(frameNumber);
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr)
+            return fail("cannot write " + path + ": " + std::strerror(errno));
+        // A full disk shows when a buffer is flushed, as late as the close.
+        const bool whole = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+                           std::fflush(file) == 0;
+        const int writeError = errno;
+        if (std::fclose(file) != 0 || !whole) {
             // No half-written frame stays behind.
-            std::remove((pngFolder + "/" + path).c_str());
-            return fail("cannot write " + pngFolder + "/" + path);
+            std::remove(path.c_str());
+            return fail("cannot write " + path + ": " + std::strerror(whole ? errno : writeError));
         }
-    } else if (stream == nullptr) {
+    } else if (kind == Kind::Y4m || kind == Kind::Video) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size())
+            return fail(kind == Kind::Video
+                            ? "ffmpeg stopped taking frames (see its message above)"
+                            : "cannot write the frame stream " + target);
+    } else if (kind != Kind::Nothing) {
         return fail("no frame output is open");
-    } else if (!writeY4mFrame(frame)) {
-        return false;
     }
     if (firstFrame < 0)
         firstFrame = frameNumber;
-    ++framesWritten;
+    ++written;
     return true;
+}
+
+void FrameWriter::interrupt() {
+    const pid_t child = ffmpeg.load();
+    if (child > 0)
+        kill(child, SIGKILL);
 }
 
 std::string FrameWriter::abandon() {
     std::string left;
-    const std::string range = framesWritten == 0
-                                  ? std::string("no frame")
-                                  : "frames " + std::to_string(firstFrame) + " to " +
-                                        std::to_string(firstFrame + framesWritten - 1);
+    const std::string range = written == 0 ? std::string("no frame")
+                                           : "frames " + std::to_string(firstFrame) + " to " +
+                                                 std::to_string(firstFrame + written - 1);
     if (kind == Kind::Video) {
-        kill(ffmpeg, SIGKILL);
+        interrupt();
         int status = 0;
         waitpid(ffmpeg, &status, 0);
         ffmpeg = -1;
@@ -184,6 +230,8 @@ std::string FrameWriter::abandon() {
         left = target + " holds " + range + ", each whole";
     } else if (kind == Kind::Png) {
         left = pngFolder + " holds " + range + ", each a whole file";
+    } else if (kind == Kind::Nothing) {
+        left = "nothing was written (--format none)";
     }
     kind = Kind::None;
     return left;
