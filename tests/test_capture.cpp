@@ -1,8 +1,9 @@
 // Frame-exact capture: the sound layer's offline mode (a position that is exactly what was set,
 // no device, the player's own mix), the WAV writer, and the real tirv-capture binary on short
-// ranges of the demo: repeatable frames, the right window on each side of 6.5 s, a soundtrack
-// whose length follows the frame count and whose first sample is the first frame's position,
-// and clear failures for bad command lines and unwritable output.
+// ranges of the demo: repeatable frames, the same bytes whatever the worker threads, the right
+// window on each side of 6.5 s, a soundtrack whose length follows the frame count and whose
+// first sample is the first frame's position, a measuring run that writes nothing, the video's
+// encoding, and clear failures for bad command lines and unwritable output.
 #include "DemoDefinition.h"
 #include "OggWriter.h"
 #include "PngFiles.h"
@@ -157,17 +158,22 @@ double blockDifference(const Picture& a, const Picture& b) {
     return sum / count;
 }
 
-// Runs tirv-capture with the arguments; returns its exit status and what it wrote on stderr.
+// Runs tirv-capture with the arguments; returns its exit status and what it wrote on stderr
+// and stdout.
 int runCapture(const std::string& arguments, std::string* errors = nullptr,
-               const std::string& environment = "") {
+               const std::string& environment = "", std::string* output = nullptr) {
     pngfiles::TempDir logDir;
-    const std::string log = logDir.path("stderr.txt");
+    const std::string log = logDir.path("stderr.txt"), out = logDir.path("stdout.txt");
     const std::string command =
-        environment + " " + captureTool + " " + arguments + " >/dev/null 2>" + log;
+        environment + " " + captureTool + " " + arguments + " >" + out + " 2>" + log;
     int status = std::system(command.c_str());
     if (errors) {
         std::vector<uint8_t> text = readFile(log);
         errors->assign(text.begin(), text.end());
+    }
+    if (output) {
+        std::vector<uint8_t> text = readFile(out);
+        output->assign(text.begin(), text.end());
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -345,6 +351,44 @@ TEST(CaptureTool, RangeIsRepeatableAndShowsEachWindowOnItsSideOfTheCut) {
     }
 }
 
+// The worker threads change nothing in what is written: the render thread alone (0) and three
+// workers give the same bytes, over frames of both noisy windows and the cut between them.
+TEST(CaptureTool, SameBytesWhateverTheNumberOfThreads) {
+    pngfiles::TempDir dir;
+    for (const char* format : {"png", "y4m"}) {
+        const std::string range = std::string("--fps 30 --from 6.3 --to 6.7 --format ") + format;
+        const std::string alone = dir.path(std::string(format) + "0");
+        const std::string workers = dir.path(std::string(format) + "3");
+        std::string summary;
+        ASSERT_EQ(runCapture(range + " --threads 0 --out " + alone), 0);
+        ASSERT_EQ(runCapture(range + " --threads 3 --out " + workers, nullptr, "", &summary), 0);
+        EXPECT_NE(summary.find("captured 12 frames"), std::string::npos) << summary;
+        EXPECT_NE(summary.find("with 3 worker threads"), std::string::npos) << summary;
+        const std::vector<std::string> names = filesIn(alone);
+        ASSERT_EQ(names, filesIn(workers));
+        ASSERT_EQ(names.size(), std::string(format) == "png" ? 13u : 2u);
+        for (const std::string& name : names)
+            EXPECT_EQ(readFile(alone + "/" + name), readFile(workers + "/" + name))
+                << format << ": " << name;
+    }
+}
+
+// --format none renders and reads back every frame, and writes nothing at all: no folder, no
+// soundtrack; the summary says so and gives the rate.
+TEST(CaptureTool, FormatNoneRendersAndWritesNothing) {
+    pngfiles::TempDir dir;
+    std::string summary;
+    ASSERT_EQ(runCapture("--fps 30 --from 6 --to 6.5 --format none --out " + dir.path("out"),
+                         nullptr, "", &summary),
+              0);
+    EXPECT_FALSE(fs::exists(dir.path("out")));
+    EXPECT_NE(summary.find("rendered and read back 15 frames (6.000 s to 6.467 s at 30 fps, "
+                           "640x480) and wrote nothing"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("frames per second)"), std::string::npos) << summary;
+}
+
 // Only where ffmpeg is installed (the project does not need it): H.264 and AAC, both from 0.
 TEST(CaptureTool, VideoMuxesFramesAndSoundWhenFfmpegIsThere) {
     if (std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0)
@@ -365,6 +409,31 @@ TEST(CaptureTool, VideoMuxesFramesAndSoundWhenFfmpegIsThere) {
     const std::string streams(text.begin(), text.end());
     EXPECT_NE(streams.find("h264,0.000000,6\n"), std::string::npos) << streams;
     EXPECT_NE(streams.find("aac,0.000000,"), std::string::npos) << streams;
+}
+
+// The video as uploaded: 4:2:0 tagged BT.709 studio range, and x264 at the --crf asked (x264
+// writes its settings into the stream).
+TEST(CaptureTool, VideoIsTaggedAndEncodedAsAsked) {
+    if (std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    pngfiles::TempDir dir;
+    const std::string video = dir.path("clip.mp4");
+    ASSERT_EQ(runCapture("--fps 30 --from 6.4 --to 6.6 --size 320x240 --video-preset veryfast "
+                         "--crf 23 --video " +
+                         video + " --out " + dir.path("out")),
+              0);
+    const std::string probe = dir.path("probe.txt");
+    ASSERT_EQ(std::system(("ffprobe -v error -select_streams v:0 -show_entries "
+                           "stream=pix_fmt,width,height,color_range,color_space,color_primaries,"
+                           "color_transfer -of csv=p=0 " +
+                           video + " >" + probe)
+                              .c_str()),
+              0);
+    std::vector<uint8_t> text = readFile(probe);
+    EXPECT_EQ(std::string(text.begin(), text.end()), "320,240,yuv420p,tv,bt709,bt709,bt709\n");
+    const std::vector<uint8_t> bytes = readFile(video);
+    const std::string contents(bytes.begin(), bytes.end());
+    EXPECT_NE(contents.find("crf=23.0"), std::string::npos) << "x264's settings lack crf=23.0";
 }
 
 // The soundtrack covers exactly the frames: count * 44100 / fps sample frames, rounded, starting
@@ -461,5 +530,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"PastTheEnd", "--from 32.01", 2, "no frame of the demo"},
         BadRun{"FolderUnderAFile", "--out @DIRfile/sub", 1, "cannot make the folder"},
         BadRun{"SheetUnderAFile", "--contact-sheet @DIRfile/sheet.png", 1, "cannot write"},
-        BadRun{"VideoWithoutFfmpeg", "--video @DIRout/x.mp4 --out @DIRout", 1, "needs ffmpeg"}),
+        BadRun{"VideoWithoutFfmpeg", "--video @DIRout/x.mp4 --out @DIRout", 1, "needs ffmpeg"},
+        BadRun{"NegativeThreads", "--threads -1", 2, "bad value '-1' for --threads"},
+        BadRun{"TooManyThreads", "--threads 257", 2, "bad value '257' for --threads"},
+        BadRun{"UnknownPreset", "--video x.mp4 --video-preset fastest", 2,
+               "bad value 'fastest' for --video-preset"},
+        BadRun{"CrfOutOfRange", "--video x.mp4 --crf 52", 2, "bad value '52' for --crf"},
+        BadRun{"CrfWithoutVideo", "--crf 20", 2, "give --video too"},
+        BadRun{"VideoOddSize", "--video x.mp4 --size 641x480", 2,
+               "--video needs an even width and height"},
+        BadRun{"VideoAndNothing", "--video x.mp4 --format none", 2,
+               "--format none writes nothing"}),
     [](const ::testing::TestParamInfo<BadRun>& info) { return std::string(info.param.name); });

@@ -72,9 +72,9 @@ std::string presetList() {
 
 } // namespace
 
-const char* const videoPresets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
-                                    "medium",    "slow",      "slower",   "veryslow", "placebo",
-                                    nullptr};
+const char* const videoPresets[] = {"ultrafast", "superfast", "veryfast", "faster",
+                                    "fast",      "medium",    "slow",     "slower",
+                                    "veryslow",  "placebo",   nullptr};
 
 int CaptureOptions::workerThreads() const {
     return threads >= 0 ? threads : CapturePipeline::coreCount();
@@ -110,15 +110,24 @@ std::string CaptureOptions::usage() const {
            " s is the last the demo draws)\n"
            "  --video FILE.mp4   pipe the frames and the soundtrack into ffmpeg (H.264 + AAC)\n"
            "                     instead of writing frame files; needs ffmpeg on the PATH and an\n"
-           "                     even width and height. An MP4 for uploading: x264, 4:2:0, BT.709,\n"
+           "                     even width and height. An MP4 for uploading: x264, 4:2:0, "
+           "BT.709,\n"
            "                     AAC 192 kbit/s, index first; sound and picture start together\n"
-           "  --video-preset P   x264's preset: " + presetList() + "\n"
-           "                     (default " + VideoSettings().preset + ")\n"
+           "  --video-preset P   x264's preset: " +
+           presetList() +
+           "\n"
+           "                     (default " +
+           VideoSettings().preset +
+           ")\n"
            "  --crf N            x264's constant rate factor, 0 (lossless) to 51; lower is better\n"
-           "                     and larger (default " + std::to_string(VideoSettings().crf) + ")\n"
+           "                     and larger (default " +
+           std::to_string(VideoSettings().crf) +
+           ")\n"
            "  --threads N        worker threads that compress and convert frames while the next\n"
            "                     renders, 0 to 256; 0 does it all on the render thread (default:\n"
-           "                     one per core, " + std::to_string(CapturePipeline::coreCount()) + " here)\n"
+           "                     one per core, " +
+           std::to_string(CapturePipeline::coreCount()) +
+           " here)\n"
            "  --contact-sheet FILE.png\n"
            "                     only write one frame per second (at k + 0.25 s) as 160x120\n"
            "                     thumbnails, 8 to a row\n"

@@ -20,8 +20,8 @@ struct CaptureOptions {
     std::string outDir = "capture";
     FrameFormat format = FrameFormat::Png;
     double fromSeconds = 0.0;
-    double toSeconds = -1.0;  // below 0: to the demo's end
-    std::string video;        // an .mp4 to mux into with ffmpeg; empty for none
+    double toSeconds = -1.0; // below 0: to the demo's end
+    std::string video;       // an .mp4 to mux into with ffmpeg; empty for none
     VideoSettings videoSettings;
     int threads = -1;         // workers making the frames' bytes; below 0: one per core
     std::string contactSheet; // a PNG to tile one frame per second into; empty for none

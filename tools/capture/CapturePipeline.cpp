@@ -183,9 +183,8 @@ bool CapturePipeline::finish() {
     finishing = true;
     workWaiting.notify_all();
     frameEncoded.notify_all();
-    frameWritten.wait(guard, [&] {
-        return cancelled || !errorText.empty() || writtenCount == handed;
-    });
+    frameWritten.wait(guard,
+                      [&] { return cancelled || !errorText.empty() || writtenCount == handed; });
     const bool whole = errorText.empty() && !cancelled && writtenCount == handed;
     guard.unlock();
     if (!whole)
@@ -219,9 +218,8 @@ void CapturePipeline::stopThreads() {
 void CapturePipeline::waitForProgress(std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> guard(lock);
     const int64_t before = writtenCount;
-    frameWritten.wait_for(guard, limit, [&] {
-        return writtenCount != before || cancelled || !errorText.empty();
-    });
+    frameWritten.wait_for(
+        guard, limit, [&] { return writtenCount != before || cancelled || !errorText.empty(); });
 }
 
 int64_t CapturePipeline::framesHanded() const {

@@ -214,8 +214,8 @@ int captureFrames(const CaptureOptions& options, FrameWriter& writer, const std:
         const std::string written = std::to_string(pipeline.framesWritten());
         std::string left = writer.abandon();
         if (!sound.empty())
-            left += "; " + sound + " holds the soundtrack of all " + std::to_string(count) +
-                    " frames";
+            left +=
+                "; " + sound + " holds the soundtrack of all " + std::to_string(count) + " frames";
         return stopped(progress,
                        reason + " after " + written + " of " + std::to_string(count) + " frames",
                        left);
@@ -231,14 +231,14 @@ int captureFrames(const CaptureOptions& options, FrameWriter& writer, const std:
         progress.abandon();
         return failure(writer.error());
     }
-    const std::string threads = std::to_string(pipeline.workerCount()) +
-                                (pipeline.workerCount() == 1 ? " worker thread" : " worker threads");
-    std::string summary = (options.writesFiles() ? "captured " : "rendered and read back ") +
-                          std::to_string(count) + " frames (" +
-                          timeText(options.positionMs(first)) + " to " +
-                          timeText(options.positionMs(first + count - 1)) + " at " +
-                          std::to_string(options.fps) + " fps, " + std::to_string(options.width) +
-                          "x" + std::to_string(options.height) + ") ";
+    const std::string threads =
+        std::to_string(pipeline.workerCount()) +
+        (pipeline.workerCount() == 1 ? " worker thread" : " worker threads");
+    std::string summary =
+        (options.writesFiles() ? "captured " : "rendered and read back ") + std::to_string(count) +
+        " frames (" + timeText(options.positionMs(first)) + " to " +
+        timeText(options.positionMs(first + count - 1)) + " at " + std::to_string(options.fps) +
+        " fps, " + std::to_string(options.width) + "x" + std::to_string(options.height) + ") ";
     summary += options.writesFiles() ? "to " + writer.destination() : "and wrote nothing";
     summary += " with " + threads;
     if (!sound.empty())
@@ -363,8 +363,7 @@ int runCapture(const DemoDescription& demo, int argc, char** argv) {
         else
             opened = writer.openPngFolder(options.outDir);
         activeWriter = &writer;
-        status =
-            opened ? captureFrames(options, writer, wavPath) : failure(writer.error());
+        status = opened ? captureFrames(options, writer, wavPath) : failure(writer.error());
         activeWriter = nullptr;
     }
     Core::getInstance()->deinit();

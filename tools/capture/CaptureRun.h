@@ -7,12 +7,13 @@
 // worker threads compress or convert the frames and write them in order (CapturePipeline), so
 // the render waits for them only when every frame in flight is taken. The soundtrack for
 // exactly those frames comes from the same decoder as a WAV file. It stops at the last frame
-// the demo draws (its endMs), so the demo's own end never comes. Options: --help. Exit status 0 done, 1 the capture failed (or the window was closed),
-// 2 bad command line, 4 the display was lost, 128 + n after signal n (SIGINT, SIGTERM, SIGHUP);
-// engine log lines still go to standard error. A stopped capture says why and what it leaves:
-// whole frame files, a WAV whose header matches its data, and no unfinished video. Messages
-// start with the program's own name (argv[0]). Once per process. Nothing in it is particular
-// to one demo: any program may hand it a DemoDescription and its command line.
+// the demo draws (its endMs), so the demo's own end never comes. Options: --help. Exit status 0
+// done, 1 the capture failed (or the window was closed), 2 bad command line, 4 the display was
+// lost, 128 + n after signal n (SIGINT, SIGTERM, SIGHUP); engine log lines still go to standard
+// error. A stopped capture says why and what it leaves: whole frame files, a WAV whose header
+// matches its data, and no unfinished video. Messages start with the program's own name (argv[0]).
+// Once per process. Nothing in it is particular to one demo: any program may hand it a
+// DemoDescription and its command line.
 //
 //     int main(int argc, char** argv) { return runCapture(nextDemo(), argc, argv); }
 #pragma once

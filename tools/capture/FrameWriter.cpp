@@ -192,9 +192,8 @@ bool FrameWriter::commit(int64_t frameNumber, const std::vector<uint8_t>& bytes)
         }
     } else if (kind == Kind::Y4m || kind == Kind::Video) {
         if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size())
-            return fail(kind == Kind::Video
-                            ? "ffmpeg stopped taking frames (see its message above)"
-                            : "cannot write the frame stream " + target);
+            return fail(kind == Kind::Video ? "ffmpeg stopped taking frames (see its message above)"
+                                            : "cannot write the frame stream " + target);
     } else if (kind != Kind::Nothing) {
         return fail("no frame output is open");
     }
