@@ -4,8 +4,8 @@
 #    music: tirv, the showcase and the capture end within seconds, non-zero, with the hint.
 # 2. SIGINT, SIGTERM and SIGHUP during play (and SIGTERM during loading) end tirv through its
 #    shut-down with status 128 + n, a second signal at once; the showcase likewise; an
-#    interrupted capture says so and leaves whole frames, a WAV whose header matches its data
-#    and no unfinished video.
+#    interrupted capture says so and leaves whole frames (from the first, without a gap), a
+#    WAV whose header matches its data and no unfinished video.
 # 3. The X connection lost during play, with and without a window manager, by killing the
 #    client's connection and by killing the X server: tirv ends at once with status 4 and
 #    releases the sound device (it used to hang at exit on the dead connection).
@@ -188,6 +188,13 @@ capture_case() {
         'capture stopped' 'Sound device and window released'
     grep -q 'the window was closed' "$log" && e2e_fail "capture ($format): blames the window"
     wav_matches "$out/capture.wav" || e2e_fail "capture ($format): WAV header does not match"
+    # The worker threads write in order: what is left is the frames the message names, from
+    # the first on, without a gap.
+    local range first last
+    range=$(grep -o 'holds frames [0-9]* to [0-9]*' "$log")
+    read -r first last <<<"${range//[!0-9 ]/}"
+    [[ -n "$first" && -n "$last" ]] || e2e_fail "capture ($format): the message names no frames"
+    ((first == 0)) || e2e_fail "capture ($format): the frames left start at $first"
     if [[ "$format" == png ]]; then
         local frames=0
         for frame in "$out"/frame_*.png; do
@@ -196,24 +203,27 @@ capture_case() {
             frames=$((frames + 1))
         done
         ((frames > 0)) || e2e_fail "capture (png): no frame written before the signal"
+        ((frames == last + 1)) && [[ -e "$out/$(printf 'frame_%05d.png' "$last")" ]] ||
+            e2e_fail "capture (png): $frames files for frames 0 to $last"
     else
         local size header
         size=$(stat -c %s "$out/capture.y4m")
         header=$(head -n 1 "$out/capture.y4m" | wc -c)
-        (((size - header) % (6 + 3 * 160 * 120) == 0)) ||
-            e2e_fail "capture (y4m): a frame was cut short ($size bytes)"
+        ((size - header == (last + 1) * (6 + 3 * 160 * 120))) ||
+            e2e_fail "capture (y4m): $size bytes are not frames 0 to $last, each whole"
     fi
 }
 capture_case png
 capture_case y4m
 
 # With --video an interrupted capture leaves no video that looks finished. A stand-in ffmpeg
-# copies the frame stream into the output file, as a real one would fill it.
+# copies the frame stream into the output file (named through ffmpeg's file: protocol), as a
+# real one would fill it.
 mkdir -p "$work/fakebin"
 cat >"$work/fakebin/ffmpeg" <<'FAKE'
 #!/bin/sh
 for last in "$@"; do :; done
-cat >"$last"
+cat >"${last#file:}"
 FAKE
 chmod +x "$work/fakebin/ffmpeg"
 log="$work/capture-video.log"
