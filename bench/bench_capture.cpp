@@ -1,21 +1,31 @@
-// Frame-exact capture against the demo itself, on whatever OpenGL the display offers (Mesa's
-// software renderer under Xvfb in `make bench`), at 640x480 over the whole timeline at 60 fps
-// (1921 frames, 0 to 32.000 s). Run from the repository root.
-//  1. The demo's own frame rate over those positions: its draw loop (clear, update, swap), in
-//     this process, with the music held at each frame's position; and the same loop with the
-//     read-back that a capture adds.
-//  2. The real tirv-capture binary: frames per second writing PNG frames and writing Y4M, and
-//     the ratio to the demo's rate.
-//  3. Sound against picture: the WAV's length against frames * 44100 / 60, and its offset from
-//     the music file decoded straight from position 0; the picture's offset from the cut at
-//     6.5 s (frame 390 draws no window). With ffmpeg installed, the same for the muxed video
-//     (--video): stream start times, the decoded AAC against the WAV, the decoded H.264 frames
-//     around the cut, giving the audio/video offset in frames (goal: 0).
+// Frame-exact capture against the render itself, on whatever OpenGL the display offers (Mesa's
+// software renderer under Xvfb in `make bench`). Run from the repository root.
+//  1. Frame rates at 640x480 and 1920x1080 over the same stretch of the demo (11 s to 21 s at
+//     60 fps by default: windows 3 and 4), each as a ratio of render + read-back (the real
+//     tirv-capture with --format none): the render alone (a probe in a process of its own),
+//     PNG and Y4M frames with the worker threads (one per core) and on the render thread alone
+//     (--threads 0, the way a capture worked before its pipeline), and the mp4 (--video, with
+//     ffmpeg) with its size per minute. With --before OLD-tirv-capture, the same PNG, Y4M and
+//     mp4 runs of another build of the capture too, side by side.
+//  2. The same for a scene that is cheap to render (one textured quad), so that the encoders'
+//     own ceiling shows, as on a machine with a GPU: PNG with 0, 1, 2 and 4 workers.
+//  3. Sound against picture around the cut at 6.5 s (frame 390 draws no window): the WAV's
+//     length against frames * 44100 / 60, its offset from the music decoded straight from the
+//     file, the picture's offset from the cut; with ffmpeg, the same for the muxed video (stream
+//     start times, the decoded AAC against the WAV, the decoded H.264 frames around the cut),
+//     giving the audio/video offset in frames (goal: 0).
+// Options: --from S --to S (the stretch), --repeat N (the best of N runs of each row, against
+// the load of a shared machine), --before PATH. Every row is a separate process, one at a time.
+#include "CapturePipeline.h"
+#include "CaptureRun.h"
 #include "Core.h"
 #include "DemoDefinition.h"
 #include "DemoSetup.h"
+#include "FrameWriter.h"
 #include "Music.h"
+#include "Scene.h"
 #include "Scenehandler.h"
+#include "Texture.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -33,6 +43,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -42,9 +54,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const int fps = 60;
-const int frames = 1921; // 0 .. 32000 ms
-const int width = demodef::width, height = demodef::height;
 const int cutFrame = 390; // 6500 ms: between windows 1 and 2, nothing is drawn
+// The stretch the alignment checks capture: 5 s to 8 s, around the cut.
+const int alignFirst = 300, alignFrames = 180;
 const size_t samplesPerFrame = 44100 / fps;
 const char* const musicFile = demodef::musicPath;
 
@@ -56,24 +68,100 @@ unsigned positionMs(int frame) {
     return static_cast<unsigned>((frame * 2000 + fps) / (2 * fps));
 }
 
-// The demo's loop over every capture position; with readBack, each frame is also read back
-// before the swap, as the capture does.
-double drawLoopFps(bool readBack) {
+// ---- The cheap scene ------------------------------------------------------------------------
+
+// One picture over the whole frame, sliding with the music: a few milliseconds of llvmpipe's
+// time at 1080p, against a hundred for the demo's windows.
+class CheapScene : public Scene {
+public:
+    CheapScene() : picture("data/tv.png") {}
+
+    // Draws into an orthographic view with 2D texturing on; every state it changes is saved
+    // first and restored before it returns.
+    void update() override {
+        const float shift = (Core::getInstance()->getMusic()->getTime() % 4000) / 4000.0f;
+        glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
+        setOrtho();
+        glEnable(GL_TEXTURE_2D);
+        glDisable(GL_BLEND);
+        picture.bind();
+        glColor3f(1, 1, 1);
+        glBegin(GL_QUADS);
+        glTexCoord2f(shift, 1);
+        glVertex2f(-1, -1);
+        glTexCoord2f(shift + 1, 1);
+        glVertex2f(1, -1);
+        glTexCoord2f(shift + 1, 0);
+        glVertex2f(1, 1);
+        glTexCoord2f(shift, 0);
+        glVertex2f(-1, 1);
+        glEnd();
+        unsetOrtho();
+        glPopAttrib();
+    }
+
+private:
+    Texture picture;
+};
+
+DemoDescription cheapDemo() {
+    DemoDescription demo = tirvDemo();
+    demo.caption = "TIRV cheap scene";
+    demo.picturePaths = {"data/tv.png"};
+    demo.syncPath.clear();
+    demo.makeScene = [] { return new CheapScene(); };
+    return demo;
+}
+
+const DemoDescription& sceneNamed(const std::string& name) {
+    static const DemoDescription cheap = cheapDemo();
+    return name == "cheap" ? cheap : tirvDemo();
+}
+
+// ---- The render alone, in a process of its own ---------------------------------------------
+
+// Prints the frame rate of the demo's own frame (music held at each position, update, swap)
+// over frames first .. first + count - 1, after one warm-up pass of a few frames.
+int probe(const std::string& scene, int width, int height, int first, int count) {
+    const DemoDescription& demo = sceneNamed(scene);
+    EngineSetup setup = demoEngineSetup(demo, DemoWindow::Windowed, MusicMode::Offline);
+    setup.caption = demo.caption + " probe";
+    setup.width = static_cast<unsigned>(width);
+    setup.height = static_cast<unsigned>(height);
+    startEngine(setup);
+    if (Core::getInstance()->getScreenPointer() == nullptr)
+        return 1;
+    addDescribedScene(demo);
     Scenehandler* frame = Core::getInstance()->getSceneHandler();
     Music* music = Core::getInstance()->getMusic();
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
     std::srand(1);
-    Clock::time_point start = Clock::now();
-    for (int n = 0; n < frames; ++n) {
+    for (int n = first; n < first + std::min(count, 10); ++n) {
         music->seek(positionMs(n));
         frame->renderFrame();
-        if (readBack)
-            glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
         frame->present();
     }
     glFinish();
-    return frames / secondsSince(start);
+    const Clock::time_point start = Clock::now();
+    for (int n = first; n < first + count; ++n) {
+        music->seek(positionMs(n));
+        frame->renderFrame();
+        frame->present();
+    }
+    glFinish();
+    std::printf("(%.2f frames per second)\n", count / secondsSince(start));
+    Core::getInstance()->deinit();
+    return 0;
+}
+
+// ---- Running the real programs --------------------------------------------------------------
+
+// CPU time of the children that ended so far (their own children included, when waited for):
+// user and system, in milliseconds.
+double childrenCpuMs() {
+    rusage usage;
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-3;
 }
 
 std::string run(const std::string& command) {
@@ -89,6 +177,14 @@ std::string run(const std::string& command) {
     return output;
 }
 
+// The machine's load, for the figures' context.
+std::string uptime() {
+    std::string text = run("uptime");
+    while (!text.empty() && (text.back() == '\n' || text.front() == ' '))
+        text.erase(text.back() == '\n' ? text.size() - 1 : 0, 1);
+    return text;
+}
+
 // The rate from the summary line: "... in 53.5 s (35.9 frames per second)".
 double summaryFps(const std::string& summary) {
     size_t at = summary.rfind(" frames per second");
@@ -97,6 +193,188 @@ double summaryFps(const std::string& summary) {
         return 0;
     return std::atof(summary.c_str() + open + 1);
 }
+
+struct Setup {
+    std::string self;    // this program, for the probe and the cheap scene's capture
+    std::string capture; // tirv-capture
+    std::string before;  // another build's tirv-capture, or empty
+    std::string scratch;
+    double fromSeconds = 11, toSeconds = 21;
+    int repeat = 1;
+    bool ffmpeg = false;
+
+    int firstFrame() const { return static_cast<int>(std::lround(fromSeconds * fps)); }
+    int frameCount() const {
+        return static_cast<int>(std::lround((toSeconds - fromSeconds) * fps));
+    }
+};
+
+std::string sizeText(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// One row's figures at one size: frames per second, CPU time per frame of every process it ran
+// (ffmpeg's too), and for a video its size.
+struct Measure {
+    double rate = 0;
+    double cpuMsPerFrame = 0;
+    uintmax_t videoBytes = 0;
+};
+
+// Runs a command that prints a summary with its rate; keeps the best of the repeats.
+void keepBest(const std::string& command, int frames, Measure& best) {
+    const double cpuBefore = childrenCpuMs();
+    const double rate = summaryFps(run(command + " 2>/dev/null"));
+    const double cpu = (childrenCpuMs() - cpuBefore) / frames;
+    if (rate > best.rate) {
+        best.rate = rate;
+        best.cpuMsPerFrame = cpu;
+    }
+}
+
+// A capture program on the stretch at one size.
+Measure captureRate(const Setup& setup, const std::string& program, const std::string& scene,
+                    int width, int height, const std::string& options, bool withVideo) {
+    char range[64];
+    std::snprintf(range, sizeof range, " --fps %d --from %.3f --to %.3f", fps, setup.fromSeconds,
+                  setup.toSeconds);
+    const std::string out = setup.scratch + "/run";
+    const std::string video = setup.scratch + "/run.mp4";
+    const std::string prefix = scene == "cheap" ? setup.self + " --cheap-capture" : program;
+    Measure best;
+    for (int i = 0; i < setup.repeat; ++i) {
+        fs::remove_all(out);
+        fs::remove(video);
+        std::string command =
+            prefix + range + " --size " + sizeText(width, height) + " --out " + out + " " + options;
+        if (withVideo)
+            command += " --video " + video;
+        const double before = best.rate;
+        keepBest(command, setup.frameCount(), best);
+        if (withVideo && best.rate != before)
+            best.videoBytes = fs::exists(video) ? fs::file_size(video) : 0;
+    }
+    fs::remove_all(out);
+    fs::remove(video);
+    return best;
+}
+
+Measure probeRate(const Setup& setup, const std::string& scene, int width, int height) {
+    Measure best;
+    for (int i = 0; i < setup.repeat; ++i)
+        keepBest(setup.self + " --probe " + scene + " " + sizeText(width, height) + " " +
+                     std::to_string(setup.firstFrame()) + " " + std::to_string(setup.frameCount()),
+                 setup.frameCount(), best);
+    return best;
+}
+
+struct Row {
+    std::string name;
+    Measure size[2];
+    bool video = false;
+};
+
+const int sizes[2][2] = {{640, 480}, {1920, 1080}};
+
+double megabytesPerMinute(uintmax_t bytes, int frames) {
+    return frames > 0 ? bytes / 1e6 / (frames / double(fps) / 60) : 0;
+}
+
+void printTable(const std::string& title, const std::vector<Row>& rows, const Row& base,
+                int frames) {
+    std::printf("\n%s: frames per second, as a ratio of render + read-back, CPU ms per frame\n",
+                title.c_str());
+    std::printf("  %-44s %24s %24s\n", "", "640x480", "1920x1080");
+    for (const Row& row : rows) {
+        std::printf("  %-44s", row.name.c_str());
+        for (int s = 0; s < 2; ++s) {
+            const Measure& m = row.size[s];
+            if (m.rate <= 0) {
+                std::printf(" %24s", "-");
+                continue;
+            }
+            std::printf(" %7.1f %5.2fx %7.1f ms", m.rate,
+                        base.size[s].rate > 0 ? m.rate / base.size[s].rate : 0.0, m.cpuMsPerFrame);
+        }
+        if (row.video)
+            std::printf("   %.0f / %.0f MB per minute",
+                        megabytesPerMinute(row.size[0].videoBytes, frames),
+                        megabytesPerMinute(row.size[1].videoBytes, frames));
+        std::printf("\n");
+    }
+}
+
+// A row of a capture's figures at both sizes.
+Row captureRow(const Setup& setup, const std::string& name, const std::string& program,
+               const std::string& scene, const std::string& options, bool video = false) {
+    Row row;
+    row.name = name;
+    row.video = video;
+    for (int s = 0; s < 2; ++s)
+        row.size[s] = captureRate(setup, program, scene, sizes[s][0], sizes[s][1], options, video);
+    return row;
+}
+
+void rates(const Setup& setup) {
+    const int workers = CapturePipeline::coreCount();
+    const std::string all = std::to_string(workers);
+    const VideoSettings video;
+    const std::string videoName = "mp4 (x264 " + video.preset + ", crf " +
+                                  std::to_string(video.crf) + "), " + all + " workers";
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "frames %.3f s to %.3f s at %d fps (%d frames), %d cores: %d worker threads "
+                  "by default; best of %d",
+                  setup.fromSeconds, setup.toSeconds, fps, setup.frameCount(), workers, workers,
+                  setup.repeat);
+    std::printf("%s\n", line);
+
+    for (const std::string scene : {"demo", "cheap"}) {
+        std::vector<Row> rows;
+        Row render;
+        render.name = "render only (a probe: update and swap)";
+        for (int s = 0; s < 2; ++s)
+            render.size[s] = probeRate(setup, scene, sizes[s][0], sizes[s][1]);
+        rows.push_back(render);
+        const Row base = captureRow(setup, "render + read-back (--format none)", setup.capture,
+                                    scene, "--format none");
+        rows.push_back(base);
+        if (scene == "demo") {
+            rows.push_back(captureRow(setup, "PNG, " + all + " workers", setup.capture, scene,
+                                      "--format png"));
+            rows.push_back(captureRow(setup, "PNG on the render thread (--threads 0)",
+                                      setup.capture, scene, "--format png --threads 0"));
+            rows.push_back(captureRow(setup, "Y4M, " + all + " workers", setup.capture, scene,
+                                      "--format y4m"));
+            rows.push_back(captureRow(setup, "Y4M on the render thread (--threads 0)",
+                                      setup.capture, scene, "--format y4m --threads 0"));
+            if (setup.ffmpeg)
+                rows.push_back(captureRow(setup, videoName, setup.capture, scene, "", true));
+            if (!setup.before.empty()) {
+                rows.push_back(
+                    captureRow(setup, "before: PNG", setup.before, scene, "--format png"));
+                rows.push_back(
+                    captureRow(setup, "before: Y4M", setup.before, scene, "--format y4m"));
+                if (setup.ffmpeg)
+                    rows.push_back(captureRow(setup, "before: mp4", setup.before, scene, "", true));
+            }
+        } else {
+            for (int threads : {0, 1, 2, 4})
+                rows.push_back(captureRow(setup, "PNG, " + std::to_string(threads) + " workers",
+                                          setup.capture, scene,
+                                          "--format png --threads " + std::to_string(threads)));
+            rows.push_back(captureRow(setup, "Y4M, " + all + " workers", setup.capture, scene,
+                                      "--format y4m"));
+            if (setup.ffmpeg)
+                rows.push_back(captureRow(setup, videoName, setup.capture, scene, "", true));
+        }
+        printTable(scene == "demo" ? "the demo" : "a cheap scene (one textured quad)", rows, base,
+                   setup.frameCount());
+        std::fflush(stdout);
+    }
+}
+
+// ---- Sound against picture ------------------------------------------------------------------
 
 std::vector<int16_t> leftChannel(const std::vector<uint8_t>& bytes, size_t offset) {
     std::vector<int16_t> left;
@@ -110,11 +388,13 @@ std::vector<uint8_t> readFile(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<int16_t> decodeLeft(size_t count) {
+// The music's left channel from sample frame first on, straight from libvorbisfile.
+std::vector<int16_t> decodeLeft(int64_t first, size_t count) {
     std::vector<int16_t> left;
     OggVorbis_File file;
     if (ov_fopen(musicFile, &file) != 0)
         return left;
+    ov_pcm_seek(&file, first);
     while (left.size() < count) {
         float** pcm = nullptr;
         int section = 0;
@@ -152,7 +432,7 @@ long bestLag(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
 }
 
 // Whether a frame is the plain start-up clear colour (0, 0, 0.2) within a lossy codec's noise.
-bool isBlankFrame(const uint8_t* rgb) {
+bool isBlankFrame(const uint8_t* rgb, int width, int height) {
     double error = 0;
     const size_t pixels = static_cast<size_t>(width) * height;
     for (size_t i = 0; i < pixels; ++i)
@@ -169,7 +449,7 @@ bool pngIsBlank(const std::string& path) {
     image.format = PNG_FORMAT_RGB;
     std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
     png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr);
-    return isBlankFrame(rgb.data());
+    return isBlankFrame(rgb.data(), static_cast<int>(image.width), static_cast<int>(image.height));
 }
 
 // The blank frame nearest the cut among the given frames: its offset from where it belongs.
@@ -180,26 +460,41 @@ int pictureOffset(const std::vector<bool>& blank, int firstFrame) {
     return 9999;
 }
 
-void soundAlignment(const std::string& wavPath) {
-    std::vector<uint8_t> wav = readFile(wavPath);
+const char* const alignRange = " --fps 60 --from 5 --to 8";
+
+void soundAlignment(const Setup& setup) {
+    const std::string dir = setup.scratch + "/align";
+    run(setup.capture + alignRange + " --out " + dir + " 2>/dev/null");
+    std::printf("\nsound and picture of a PNG capture, 5 s to 8 s at 640x480:\n");
+    std::vector<uint8_t> wav = readFile(dir + "/capture.wav");
     const size_t soundFrames = wav.size() >= 44 ? (wav.size() - 44) / 4 : 0;
     std::printf("  WAV length %zu sample frames; frames * 44100 / 60 = %zu (%s)\n", soundFrames,
-                frames * samplesPerFrame,
-                soundFrames == frames * samplesPerFrame ? "exact" : "MISMATCH");
+                alignFrames * samplesPerFrame,
+                soundFrames == alignFrames * samplesPerFrame ? "exact" : "MISMATCH");
     std::vector<int16_t> left = leftChannel(wav, 44);
-    long lag = bestLag(decodeLeft(left.size()), left);
-    std::printf("  WAV against the music decoded from position 0: offset %ld samples "
-                "(%.2f frames)\n",
-                lag, double(lag) / samplesPerFrame);
+    long lag = bestLag(decodeLeft(alignFirst * int64_t(samplesPerFrame), left.size()), left);
+    std::printf("  WAV against the music decoded from 5 s: offset %ld samples (%.2f frames)\n", lag,
+                double(lag) / samplesPerFrame);
+    std::vector<bool> blank;
+    for (int n = cutFrame - 2; n <= cutFrame + 2; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%05d.png", n);
+        blank.push_back(pngIsBlank(dir + name));
+    }
+    std::printf("  the blank cut frame is at %+d frames from frame %d (6.500 s)\n",
+                pictureOffset(blank, cutFrame - 2), cutFrame);
+    size_t pngs = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+        pngs += entry.path().extension() == ".png";
+    std::printf("  %zu frame files for %d frames\n", pngs, alignFrames);
 }
 
-void videoAlignment(const std::string& tool, const std::string& dir) {
+void videoAlignment(const Setup& setup) {
+    const std::string dir = setup.scratch + "/video";
     const std::string video = dir + "/demo.mp4";
-    Clock::time_point start = Clock::now();
-    std::string summary =
-        run(tool + " --fps 60 --video " + video + " --out " + dir + " 2>/dev/null");
-    std::printf("\n--video (x264 medium, crf 18, AAC 192k): %.1f frames per second, %.1f s\n",
-                summaryFps(summary), secondsSince(start));
+    fs::create_directories(dir);
+    run(setup.capture + alignRange + " --video " + video + " --out " + dir + " 2>/dev/null");
+    std::printf("\nthe muxed video of the same stretch (--video):\n");
     std::string probe = run("ffprobe -v error -show_entries stream=codec_name,start_time,"
                             "nb_frames -of csv=p=0 " +
                             video);
@@ -214,17 +509,17 @@ void videoAlignment(const std::string& tool, const std::string& dir) {
     std::vector<int16_t> written = leftChannel(readFile(dir + "/capture.wav"), 44);
     long lag = bestLag(written, heard);
 
-    const int first = cutFrame - 2, count = 5;
+    const int first = cutFrame - 2 - alignFirst, count = 5;
     const std::string rgb = dir + "/cut.rgb";
     run("ffmpeg -v error -y -i " + video + " -vf \"select='between(n\\," + std::to_string(first) +
         "\\," + std::to_string(first + count - 1) + ")'\" -vsync 0 -f rawvideo -pix_fmt rgb24 " +
         rgb);
     std::vector<uint8_t> pictures = readFile(rgb);
     std::vector<bool> blank;
-    const size_t frameBytes = static_cast<size_t>(width) * height * 3;
+    const size_t frameBytes = 640 * 480 * 3;
     for (int i = 0; i < count && (i + 1) * frameBytes <= pictures.size(); ++i)
-        blank.push_back(isBlankFrame(&pictures[i * frameBytes]));
-    int picture = pictureOffset(blank, first);
+        blank.push_back(isBlankFrame(&pictures[i * frameBytes], 640, 480));
+    int picture = pictureOffset(blank, first + alignFirst);
     std::printf("  decoded AAC against the WAV: offset %ld samples (%.2f frames)\n", lag,
                 double(lag) / samplesPerFrame);
     std::printf("  decoded H.264: the blank cut frame is at %+d frames from frame %d\n", picture,
@@ -235,56 +530,44 @@ void videoAlignment(const std::string& tool, const std::string& dir) {
 
 } // namespace
 
-int main(int, char** argv) {
-    std::FILE* quiet = std::freopen("/dev/null", "w", stderr); // the engine's log
-    (void)quiet;
-    const std::string tool = fs::path(argv[0]).parent_path().string() + "/../tirv-capture";
-
-    startEngine(demoEngineSetup(DemoWindow::Windowed, MusicMode::Offline));
-    addDemoScene();
-
-    std::printf("capture of the whole demo at %dx%d, %d fps: %d frames (0 to 32.000 s)\n", width,
-                height, fps, frames);
-    drawLoopFps(false); // warm-up
-    const double demo = drawLoopFps(false);
-    const double withReadBack = drawLoopFps(true);
-    std::printf("  demo draw loop (clear, update, swap):   %7.1f frames per second\n", demo);
-    std::printf("  the same with read-back before swap:    %7.1f frames per second\n",
-                withReadBack);
-
-    const fs::path dir = fs::temp_directory_path() / "tirv-bench-capture";
-    fs::remove_all(dir);
-    for (const char* format : {"png", "y4m"}) {
-        const std::string out = (dir / format).string();
-        std::string summary =
-            run(tool + " --fps 60 --format " + format + " --out " + out + " 2>/dev/null");
-        const double rate = summaryFps(summary);
-        std::printf("  tirv-capture --format %s:              %7.1f frames per second "
-                    "(%.2f x the demo's rate)\n",
-                    format, rate, rate / demo);
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--cheap-capture") {
+        argv[1] = argv[0];
+        return runCapture(cheapDemo(), argc - 1, argv + 1);
     }
-
-    std::printf("\nsound and picture of the PNG capture:\n");
-    soundAlignment((dir / "png" / "capture.wav").string());
-    std::vector<bool> blank;
-    for (int n = cutFrame - 2; n <= cutFrame + 2; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame_%05d.png", n);
-        blank.push_back(pngIsBlank((dir / "png" / name).string()));
+    if (argc == 6 && std::string(argv[1]) == "--probe") {
+        int width = 0, height = 0;
+        std::sscanf(argv[3], "%dx%d", &width, &height);
+        return probe(argv[2], width, height, std::atoi(argv[4]), std::atoi(argv[5]));
     }
-    std::printf("  the blank cut frame is at %+d frames from frame %d (6.500 s)\n",
-                pictureOffset(blank, cutFrame - 2), cutFrame);
-    size_t pngs = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir / "png"))
-        pngs += entry.path().extension() == ".png";
-    std::printf("  %zu frame files for %d frames\n", pngs, frames);
+    Setup setup;
+    setup.self = fs::absolute(argv[0]).string();
+    setup.capture = (fs::absolute(argv[0]).parent_path().parent_path() / "tirv-capture").string();
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i], value = argv[i + 1];
+        if (option == "--from")
+            setup.fromSeconds = std::atof(value.c_str());
+        else if (option == "--to")
+            setup.toSeconds = std::atof(value.c_str());
+        else if (option == "--repeat")
+            setup.repeat = std::max(1, std::atoi(value.c_str()));
+        else if (option == "--before")
+            setup.before = fs::absolute(value).string();
+    }
+    setup.ffmpeg = !run("command -v ffmpeg").empty() && !run("command -v ffprobe").empty();
+    setup.scratch =
+        (fs::temp_directory_path() / ("tirv-bench-capture-" + std::to_string(getpid()))).string();
+    fs::create_directories(setup.scratch);
 
-    if (run("command -v ffmpeg").empty() || run("command -v ffprobe").empty())
-        std::printf("\nffmpeg is not installed: no muxed video to measure (tirv-capture --video "
-                    "refuses with a clear error)\n");
+    std::printf("capture benchmark (%s)\n", uptime().c_str());
+    rates(setup);
+    soundAlignment(setup);
+    if (setup.ffmpeg)
+        videoAlignment(setup);
     else
-        videoAlignment(tool, (dir / "video").string());
-    fs::remove_all(dir);
-    Core::getInstance()->deinit();
+        std::printf("\nffmpeg is not installed: no video to measure (tirv-capture --video refuses "
+                    "with a clear error)\n");
+    std::printf("\n(%s)\n", uptime().c_str());
+    fs::remove_all(setup.scratch);
     return 0;
 }

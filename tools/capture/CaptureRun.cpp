@@ -142,14 +142,37 @@ void readFrame(FramePixels& frame) {
 }
 
 // One frame at a music position, drawn by the main loop's own frame (which initialises the
-// scene on the first one) and read back before the swap.
-void drawFrame(unsigned positionMs, FramePixels& frame) {
+// scene on the first one) and read back. The window shows it only when asked: a swap costs a
+// large frame's copy to the screen with software OpenGL, and waits for the display's refresh
+// where the driver syncs to it, while the frame itself is already read back; the next frame
+// clears and draws as it would after a swap.
+void drawFrame(unsigned positionMs, FramePixels& frame, bool show) {
     Core* core = Core::getInstance();
     core->getMusic()->seek(positionMs);
     core->getSceneHandler()->renderFrame();
     readFrame(frame);
-    core->getSceneHandler()->present();
+    if (show)
+        core->getSceneHandler()->present();
 }
+
+// The window follows the capture a few times a second: the first frame, then one each interval.
+class WindowPacing {
+public:
+    bool showNext() {
+        const Clock::time_point now = Clock::now();
+        if (shownAny && now - lastShown < showEvery)
+            return false;
+        shownAny = true;
+        lastShown = now;
+        return true;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds showEvery{500};
+    bool shownAny = false;
+    Clock::time_point lastShown;
+};
 
 RgbImage rgbImageOf(const FramePixels& frame) {
     RgbImage image(frame.width, frame.height);
@@ -192,12 +215,13 @@ int captureFrames(const CaptureOptions& options, FrameWriter& writer, const std:
     // The noise of the first two windows comes from rand(); every range starts from the same
     // state, the one glibc starts a process with.
     std::srand(1);
+    WindowPacing window;
     std::string reason;
     for (int64_t i = 0; i < count && reason.empty(); ++i) {
         CaptureSlot* slot = pipeline.take();
         if (slot == nullptr)
             break; // the pipeline failed
-        drawFrame(options.positionMs(first + i), slot->pixels);
+        drawFrame(options.positionMs(first + i), slot->pixels, window.showNext());
         pipeline.hand(slot, first + i);
         progress.update(pipeline.framesWritten());
         reason = stopReason();
@@ -259,7 +283,7 @@ int captureContactSheet(const CaptureOptions& options) {
     Progress progress(seconds);
     std::srand(1);
     for (int second = 0; second < seconds; ++second) {
-        drawFrame(static_cast<unsigned>(second * 1000) + sheetOffsetMs, frame);
+        drawFrame(static_cast<unsigned>(second * 1000) + sheetOffsetMs, frame, true);
         const int column = second % sheetColumns, row = second / sheetColumns;
         sheet.paste(rgbImageOf(frame).scaled(sheetThumbWidth, thumbHeight),
                     sheetGap + column * (sheetThumbWidth + sheetGap),
