@@ -239,6 +239,33 @@ e2e_wait_exit 10 || e2e_stop
 expect_log "$log" "capture (video) SIGINT" 'tirv-capture: interrupted by SIGINT after' \
     'the unfinished video'
 
+# The same when ffmpeg takes nothing more (stopped, or far behind at a heavy preset): the capture
+# still answers the signal at once, ends ffmpeg and removes its file.
+cat >"$work/fakebin/ffmpeg" <<'FAKE'
+#!/bin/sh
+for last in "$@"; do :; done
+echo started >"${last#file:}"
+echo $$ >"${last#file:}.pid"
+exec sleep 600
+FAKE
+log="$work/capture-stuck.log"
+PATH="$work/fakebin:$PATH" "${defaults[@]}" "$build/tirv-capture" --out "$work/capture-stuck" \
+    --size 320x240 --fps 25 --video "$work/capture-stuck/demo.mp4" 2>"$log" >"$log.out" &
+pid=$!
+e2e_wait_until 30 grep -qs '^Scene::init()$' "$log"
+sleep 1
+start=$(now_ns)
+kill -INT "$pid"
+e2e_wait_exit 10 || e2e_stop
+[[ "$status" == 130 ]] || e2e_fail "capture (ffmpeg taking nothing) SIGINT: exit status $status"
+[[ -e "$work/capture-stuck/demo.mp4" ]] && e2e_fail "capture (ffmpeg taking nothing): video left"
+ffmpeg_pid=$(cat "$work/capture-stuck/demo.mp4.pid")
+if kill -0 "$ffmpeg_pid" 2>/dev/null; then
+    kill -KILL "$ffmpeg_pid"
+    e2e_fail "capture (ffmpeg taking nothing): ffmpeg is left running"
+fi
+figures+=("capture, ffmpeg taking nothing: SIGINT to exit $(ms_since "$start") ms")
+
 # 3. The X connection lost during play.
 # lost_case <wm|""> <client|server>
 lost_case() {

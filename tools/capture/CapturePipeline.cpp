@@ -62,12 +62,16 @@ CapturePipeline::~CapturePipeline() {
     cancel();
 }
 
-CaptureSlot* CapturePipeline::take() {
+CaptureSlot* CapturePipeline::take(std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> guard(lock);
-    slotFreed.wait(guard, [&] {
+    const auto ready = [&] {
         return cancelled || !errorText.empty() || !freeSlots.empty() ||
                static_cast<int>(slots.size()) < slotLimit;
-    });
+    };
+    if (limit == std::chrono::milliseconds::max())
+        slotFreed.wait(guard, ready);
+    else if (!slotFreed.wait_for(guard, limit, ready))
+        return nullptr;
     if (cancelled || !errorText.empty())
         return nullptr;
     if (!freeSlots.empty()) {

@@ -55,9 +55,10 @@ public:
     CapturePipeline(const CapturePipeline&) = delete;
     CapturePipeline& operator=(const CapturePipeline&) = delete;
 
-    // A slot for the next frame, its pixels sized to the frame; waits while all are in flight.
-    // Null once the pipeline failed or was cancelled.
-    CaptureSlot* take();
+    // A slot for the next frame, its pixels sized to the frame; waits while all are in flight,
+    // at most limit (so that the caller can answer a signal while a slow output holds every
+    // slot). Null when none came free in time, and at once after a failure or cancel().
+    CaptureSlot* take(std::chrono::milliseconds limit = std::chrono::milliseconds::max());
     // The slot, its pixels read back, as frame frameNumber; frames are written in this order.
     void hand(CaptureSlot* slot, int64_t frameNumber);
     // Waits until every frame handed over is written, or the pipeline failed. True when all

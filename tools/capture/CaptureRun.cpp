@@ -218,9 +218,16 @@ int captureFrames(const CaptureOptions& options, FrameWriter& writer, const std:
     WindowPacing window;
     std::string reason;
     for (int64_t i = 0; i < count && reason.empty(); ++i) {
-        CaptureSlot* slot = pipeline.take();
+        // A slow output (ffmpeg at a heavy preset, a slow disk) can hold every slot: the wait
+        // still answers signals and the window.
+        CaptureSlot* slot = pipeline.take(drainPoll);
+        while (slot == nullptr && !pipeline.failed() && reason.empty()) {
+            progress.update(pipeline.framesWritten());
+            reason = stopReason();
+            slot = reason.empty() ? pipeline.take(drainPoll) : nullptr;
+        }
         if (slot == nullptr)
-            break; // the pipeline failed
+            break; // failed or stopped
         drawFrame(options.positionMs(first + i), slot->pixels, window.showNext());
         pipeline.hand(slot, first + i);
         progress.update(pipeline.framesWritten());
