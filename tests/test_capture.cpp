@@ -411,15 +411,15 @@ TEST(CaptureTool, VideoMuxesFramesAndSoundWhenFfmpegIsThere) {
     EXPECT_NE(streams.find("aac,0.000000,"), std::string::npos) << streams;
 }
 
-// The video as uploaded: 4:2:0 tagged BT.709 studio range, and x264 at the --crf asked (x264
-// writes its settings into the stream).
+// The video as uploaded: 4:2:0 tagged BT.709 studio range, and x264 at the --crf and the cap
+// asked (x264 writes its settings into the stream).
 TEST(CaptureTool, VideoIsTaggedAndEncodedAsAsked) {
     if (std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0)
         GTEST_SKIP() << "ffmpeg is not installed";
     pngfiles::TempDir dir;
     const std::string video = dir.path("clip.mp4");
     ASSERT_EQ(runCapture("--fps 30 --from 6.4 --to 6.6 --size 320x240 --video-preset veryfast "
-                         "--crf 23 --video " +
+                         "--crf 23 --video-max-rate 3 --video " +
                          video + " --out " + dir.path("out")),
               0);
     const std::string probe = dir.path("probe.txt");
@@ -433,7 +433,8 @@ TEST(CaptureTool, VideoIsTaggedAndEncodedAsAsked) {
     EXPECT_EQ(std::string(text.begin(), text.end()), "320,240,yuv420p,tv,bt709,bt709,bt709\n");
     const std::vector<uint8_t> bytes = readFile(video);
     const std::string contents(bytes.begin(), bytes.end());
-    EXPECT_NE(contents.find("crf=23.0"), std::string::npos) << "x264's settings lack crf=23.0";
+    for (const char* setting : {"crf=23.0", "vbv_maxrate=3000", "vbv_bufsize=6000"})
+        EXPECT_NE(contents.find(setting), std::string::npos) << "x264's settings lack " << setting;
 }
 
 // The soundtrack covers exactly the frames: count * 44100 / fps sample frames, rounded, starting
@@ -537,6 +538,8 @@ INSTANTIATE_TEST_SUITE_P(
                "bad value 'fastest' for --video-preset"},
         BadRun{"CrfOutOfRange", "--video x.mp4 --crf 52", 2, "bad value '52' for --crf"},
         BadRun{"CrfWithoutVideo", "--crf 20", 2, "give --video too"},
+        BadRun{"CapOutOfRange", "--video x.mp4 --video-max-rate 801", 2,
+               "bad value '801' for --video-max-rate"},
         BadRun{"VideoOddSize", "--video x.mp4 --size 641x480", 2,
                "--video needs an even width and height"},
         BadRun{"VideoAndNothing", "--video x.mp4 --format none", 2,

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -333,6 +334,45 @@ TEST(CapturePipeline, CancelEndsAWriteThatFfmpegNeverTakes) {
     EXPECT_NE(writer.abandon().find("the unfinished video " + video + " was removed"),
               std::string::npos);
     EXPECT_FALSE(fs::exists(video));
+}
+
+// The encoder's settings reach ffmpeg's command line: the preset, the rate factor and the cap,
+// by default a quarter of a bit per pixel per frame, none when asked; every file name through
+// ffmpeg's file: protocol, so that a name cannot pass for an option or a URL.
+TEST(CapturePipeline, VideoSettingsMakeFfmpegsCommandLine) {
+    struct Case {
+        const char* name;
+        int maxKbits;
+        int width, height, fps;
+        const char* cap; // "-maxrate" value, or null for none
+    } cases[] = {
+        {"default at 1080p60", -1, 1920, 1080, 60, "31104k"},
+        {"default at 640x480x30", -1, 640, 480, 30, "2304k"},
+        {"asked", 5000, 1920, 1080, 60, "5000k"},
+        {"none", 0, 1920, 1080, 60, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VideoSettings settings;
+        settings.preset = "slow";
+        settings.crf = 20;
+        settings.maxKbits = c.maxKbits;
+        const std::vector<std::string> args = FrameWriter::ffmpegArguments(
+            "/usr/bin/ffmpeg", "-y.mp4", "rtmp://host/a.wav", c.width, c.height, c.fps, settings);
+        const auto after = [&](const std::string& option) -> std::string {
+            auto at = std::find(args.begin(), args.end(), option);
+            return at == args.end() || at + 1 == args.end() ? "" : *(at + 1);
+        };
+        EXPECT_EQ(args.front(), "/usr/bin/ffmpeg");
+        EXPECT_EQ(after("-preset"), "slow");
+        EXPECT_EQ(after("-crf"), "20");
+        EXPECT_EQ(after("-maxrate"), c.cap ? c.cap : "");
+        if (c.cap != nullptr) {
+            EXPECT_EQ(after("-bufsize"), std::to_string(2 * std::stoi(c.cap)) + "k");
+        }
+        EXPECT_EQ(args.back(), "file:-y.mp4");
+        EXPECT_NE(std::find(args.begin(), args.end(), "file:rtmp://host/a.wav"), args.end());
+    }
 }
 
 // ---- Progress -------------------------------------------------------------------------------

@@ -14,6 +14,8 @@ const int maxFps = 1000;
 const int maxThreads = 256;
 // x264's range of constant rate factors at 8 bits.
 const int maxCrf = 51;
+// x264's level 6.2 ceiling for the High profile, in Mbit/s.
+const int maxVideoMbits = 800;
 const int maxSide = 8192;
 // Far past the demo's end; keeps frame numbers well inside 64 bits.
 const double maxSeconds = 1e6;
@@ -63,13 +65,6 @@ bool isVideoPreset(const std::string& name) {
     return false;
 }
 
-std::string presetList() {
-    std::string list;
-    for (const char* const* preset = videoPresets; *preset != nullptr; ++preset)
-        list += (list.empty() ? "" : ", ") + std::string(*preset);
-    return list;
-}
-
 } // namespace
 
 const char* const videoPresets[] = {"ultrafast", "superfast", "veryfast", "faster",
@@ -113,16 +108,17 @@ std::string CaptureOptions::usage() const {
            "                     even width and height. An MP4 for uploading: x264, 4:2:0, "
            "BT.709,\n"
            "                     AAC 192 kbit/s, index first; sound and picture start together\n"
-           "  --video-preset P   x264's preset: " +
-           presetList() +
-           "\n"
-           "                     (default " +
+           "  --video-preset P   x264's preset, ultrafast, superfast, veryfast, faster, fast,\n"
+           "                     medium, slow, slower, veryslow or placebo (default " +
            VideoSettings().preset +
            ")\n"
            "  --crf N            x264's constant rate factor, 0 (lossless) to 51; lower is better\n"
            "                     and larger (default " +
            std::to_string(VideoSettings().crf) +
            ")\n"
+           "  --video-max-rate M x264 at most M Mbit/s (over two seconds), so that noise cannot\n"
+           "                     swell the file; 0 for no cap (default: a quarter of a bit per\n"
+           "                     pixel per frame, 31 Mbit/s at 1920x1080 and 60 fps)\n"
            "  --threads N        worker threads that compress and convert frames while the next\n"
            "                     renders, 0 to 256; 0 does it all on the render thread (default:\n"
            "                     one per core, " +
@@ -145,6 +141,7 @@ std::string CaptureOptions::usage() const {
 
 bool CaptureOptions::parse(int argc, char** argv, std::string& error) {
     bool videoTuned = false;
+    int videoMbits = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
@@ -155,7 +152,7 @@ bool CaptureOptions::parse(int argc, char** argv, std::string& error) {
                                 option == "--format" || option == "--from" || option == "--to" ||
                                 option == "--video" || option == "--contact-sheet" ||
                                 option == "--video-preset" || option == "--crf" ||
-                                option == "--threads";
+                                option == "--video-max-rate" || option == "--threads";
         if (!takesValue) {
             error = "unknown option '" + option + "'";
             return false;
@@ -192,6 +189,10 @@ bool CaptureOptions::parse(int argc, char** argv, std::string& error) {
         } else if (option == "--crf") {
             ok = parseInt(value, 0, maxCrf, videoSettings.crf);
             videoTuned = true;
+        } else if (option == "--video-max-rate") {
+            ok = parseInt(value, 0, maxVideoMbits, videoMbits);
+            videoSettings.maxKbits = videoMbits * 1000;
+            videoTuned = true;
         } else if (option == "--threads") {
             ok = parseInt(value, 0, maxThreads, threads);
         } else if (option == "--contact-sheet") {
@@ -210,7 +211,8 @@ bool CaptureOptions::parse(int argc, char** argv, std::string& error) {
         return false;
     }
     if (videoTuned && video.empty()) {
-        error = "--video-preset and --crf set how --video encodes; give --video too";
+        error = "--video-preset, --crf and --video-max-rate set how --video encodes; give "
+                "--video too";
         return false;
     }
     if (!video.empty() && format == FrameFormat::None) {

@@ -3,6 +3,7 @@
 #include "PngWriter.h"
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -57,20 +58,40 @@ const char* FrameWriter::ffmpegMissing() {
            "png or y4m and mux the frames with capture.wav elsewhere";
 }
 
+int VideoSettings::capFor(int width, int height, int fps) const {
+    if (maxKbits >= 0)
+        return maxKbits;
+    const double bitsPerPixel = 0.25;
+    return static_cast<int>(std::lround(bitsPerPixel * width * height * fps / 1000));
+}
+
 std::vector<std::string> FrameWriter::ffmpegArguments(const std::string& program,
                                                       const std::string& videoPath,
-                                                      const std::string& wavPath,
+                                                      const std::string& wavPath, int width,
+                                                      int height, int fps,
                                                       const VideoSettings& settings) {
-    return {program, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-            // The frames arrive in the pixel format the video keeps: ffmpeg converts nothing.
-            "-f", "yuv4mpegpipe", "-i", "pipe:0", "-i", fileUrl(wavPath), "-map", "0:v:0", "-map",
-            "1:a:0", "-c:v", "libx264", "-preset", settings.preset, "-crf",
-            std::to_string(settings.crf), "-pix_fmt", "yuv420p",
-            // Tagged, so that players decode the colours as they were converted.
-            "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-            "-color_range", "tv", "-c:a", "aac", "-b:a", "192k",
-            // The index first, so that a browser or a video site starts playing at once.
-            "-movflags", "+faststart", "-f", "mp4", fileUrl(videoPath)};
+    std::vector<std::string> args = {
+        program, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+        // The frames arrive in the pixel format the video keeps: ffmpeg converts nothing.
+        "-f", "yuv4mpegpipe", "-i", "pipe:0", "-i", fileUrl(wavPath), "-map", "0:v:0", "-map",
+        "1:a:0", "-c:v", "libx264", "-preset", settings.preset, "-crf",
+        std::to_string(settings.crf), "-pix_fmt", "yuv420p",
+        // Tagged, so that players decode the colours as they were converted.
+        "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range",
+        "tv"};
+    const int cap = settings.capFor(width, height, fps);
+    if (cap > 0) {
+        // Two seconds of buffer: short bursts above the cap, never a long stretch.
+        const std::vector<std::string> capped = {"-maxrate", std::to_string(cap) + "k", "-bufsize",
+                                                 std::to_string(2 * cap) + "k"};
+        args.insert(args.end(), capped.begin(), capped.end());
+    }
+    const std::vector<std::string> rest = {
+        "-c:a", "aac", "-b:a", "192k",
+        // The index first, so that a browser or a video site starts playing at once.
+        "-movflags", "+faststart", "-f", "mp4", fileUrl(videoPath)};
+    args.insert(args.end(), rest.begin(), rest.end());
+    return args;
 }
 
 bool FrameWriter::fail(const std::string& text) {
@@ -110,7 +131,8 @@ bool FrameWriter::openVideo(const std::string& videoPath, const std::string& wav
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         return fail(std::string("cannot make a pipe: ") + std::strerror(errno));
-    std::vector<std::string> args = ffmpegArguments(program, videoPath, wavPath, settings);
+    std::vector<std::string> args =
+        ffmpegArguments(program, videoPath, wavPath, width, height, fps, settings);
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());

@@ -25,10 +25,17 @@
 #include <sys/types.h>
 #include <vector>
 
-// How --video has x264 encode: a preset and a constant rate factor.
+// How --video has x264 encode: a preset and a constant rate factor, capped at a bit rate so that
+// noise (which x264 keeps at a low rate factor) cannot swell the file past all use.
 struct VideoSettings {
     std::string preset = "medium";
     int crf = 18;
+    int maxKbits = -1; // the cap in kbit/s; 0 none; below 0 capFor() the frame size and rate
+
+    // The cap for a video: maxKbits, or by default a quarter of a bit per pixel per frame
+    // (31 Mbit/s at 1920x1080 and 60 fps: x264 at CRF 18 stays under it except where the
+    // picture is noise, and a video site's own encoding keeps far less).
+    int capFor(int width, int height, int fps) const;
 };
 
 class FrameWriter {
@@ -77,7 +84,8 @@ public:
     // ffmpeg's command line for a video (the program's path first).
     static std::vector<std::string> ffmpegArguments(const std::string& program,
                                                     const std::string& videoPath,
-                                                    const std::string& wavPath,
+                                                    const std::string& wavPath, int width,
+                                                    int height, int fps,
                                                     const VideoSettings& settings);
 
 private:
