@@ -266,6 +266,35 @@ if kill -0 "$ffmpeg_pid" 2>/dev/null; then
 fi
 figures+=("capture, ffmpeg taking nothing: SIGINT to exit $(ms_since "$start") ms")
 
+# And once every frame is in, while ffmpeg still finishes the file (seconds of frames at a slow
+# preset): the signal ends ffmpeg, its file goes, the capture stops at once.
+cat >"$work/fakebin/ffmpeg" <<'FAKE'
+#!/bin/sh
+for last in "$@"; do :; done
+cat >"${last#file:}"
+echo $$ >"${last#file:}.pid"
+exec sleep 600
+FAKE
+log="$work/capture-finishing.log"
+PATH="$work/fakebin:$PATH" "${defaults[@]}" "$build/tirv-capture" --out "$work/capture-finishing" \
+    --size 160x120 --fps 25 --to 1 --video "$work/capture-finishing/demo.mp4" 2>"$log" \
+    >"$log.out" &
+pid=$!
+e2e_wait_until 30 test -s "$work/capture-finishing/demo.mp4.pid"
+start=$(now_ns)
+kill -INT "$pid"
+e2e_wait_exit 10 || e2e_stop
+[[ "$status" == 130 ]] || e2e_fail "capture (ffmpeg finishing) SIGINT: exit status $status"
+[[ -e "$work/capture-finishing/demo.mp4" ]] && e2e_fail "capture (ffmpeg finishing): video left"
+expect_log "$log" "capture (ffmpeg finishing) SIGINT" \
+    'tirv-capture: interrupted by SIGINT while ffmpeg finished the video' 'the unfinished video'
+ffmpeg_pid=$(cat "$work/capture-finishing/demo.mp4.pid")
+if kill -0 "$ffmpeg_pid" 2>/dev/null; then
+    kill -KILL "$ffmpeg_pid"
+    e2e_fail "capture (ffmpeg finishing): ffmpeg is left running"
+fi
+figures+=("capture, ffmpeg finishing the video: SIGINT to exit $(ms_since "$start") ms")
+
 # 3. The X connection lost during play.
 # lost_case <wm|""> <client|server>
 lost_case() {

@@ -258,7 +258,20 @@ int captureFrames(const CaptureOptions& options, FrameWriter& writer, const std:
         return failure(pipeline.error() + ": capture stopped; " + writer.abandon());
     }
     progress.update(pipeline.framesWritten());
-    if (!writer.close()) {
+    // ffmpeg may take a while to finish the file; a signal still stops it at once.
+    std::string lateReason;
+    const bool closed = writer.close([&] {
+        lateReason = stopReason();
+        return !lateReason.empty();
+    });
+    if (!closed && writer.stoppedEarly()) {
+        std::string left = writer.error();
+        if (!sound.empty())
+            left +=
+                "; " + sound + " holds the soundtrack of all " + std::to_string(count) + " frames";
+        return stopped(progress, lateReason + " while ffmpeg finished the video", left);
+    }
+    if (!closed) {
         progress.abandon();
         return failure(writer.error());
     }

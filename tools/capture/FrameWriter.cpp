@@ -258,7 +258,7 @@ std::string FrameWriter::abandon() {
     return left;
 }
 
-bool FrameWriter::close() {
+bool FrameWriter::close(const std::function<bool()>& stopRequested) {
     bool ok = true;
     if (stream != nullptr) {
         ok = std::fclose(stream) == 0;
@@ -268,9 +268,23 @@ bool FrameWriter::close() {
     }
     if (ffmpeg > 0) {
         int status = 0;
-        waitpid(ffmpeg, &status, 0);
+        // ffmpeg encodes what it still holds (seconds of frames at a slow preset) before the
+        // index: a stop must not wait for that.
+        while (waitpid(ffmpeg, &status, stopRequested ? WNOHANG : 0) == 0) {
+            if (stopRequested()) {
+                stopped = true;
+                interrupt();
+                waitpid(ffmpeg, &status, 0);
+                break;
+            }
+            usleep(20000);
+        }
         ffmpeg = -1;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (stopped) {
+            ok = false;
+            errorText = "the unfinished video " + target + " was removed";
+            std::remove(target.c_str());
+        } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             ok = false;
             errorText = "ffmpeg failed (exit status " +
                         std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -64,7 +65,11 @@ public:
     // Makes a commit() that waits on ffmpeg return at once (ffmpeg is killed). For abandoning a
     // capture; any thread.
     void interrupt();
-    bool close();
+    // Finishes the output; for a video, waits for ffmpeg to finish the file. While it waits,
+    // stopRequested (when given) is asked every few hundredths of a second: once it says yes,
+    // ffmpeg is ended, its file removed, and close() returns false (stoppedEarly() true).
+    bool close(const std::function<bool()>& stopRequested = nullptr);
+    bool stoppedEarly() const { return stopped; }
     // Ends an interrupted capture: frame files and a Y4M stream keep the whole frames written so
     // far; a video is not finished (ffmpeg is killed before it can write its index) and its
     // file is removed, so nothing looks complete that is not. Returns what is left, for the
@@ -101,4 +106,5 @@ private:
     std::string errorText;
     int64_t written = 0;
     int64_t firstFrame = -1;
+    bool stopped = false;
 };
