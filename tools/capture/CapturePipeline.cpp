@@ -68,10 +68,15 @@ CaptureSlot* CapturePipeline::take(std::chrono::milliseconds limit) {
         return cancelled || !errorText.empty() || !freeSlots.empty() ||
                static_cast<int>(slots.size()) < slotLimit;
     };
-    if (limit == std::chrono::milliseconds::max())
-        slotFreed.wait(guard, ready);
-    else if (!slotFreed.wait_for(guard, limit, ready))
-        return nullptr;
+    if (!ready()) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool came = limit == std::chrono::milliseconds::max()
+                              ? (slotFreed.wait(guard, ready), true)
+                              : slotFreed.wait_for(guard, limit, ready);
+        waited += std::chrono::steady_clock::now() - start;
+        if (!came)
+            return nullptr;
+    }
     if (cancelled || !errorText.empty())
         return nullptr;
     if (!freeSlots.empty()) {
@@ -224,6 +229,11 @@ void CapturePipeline::waitForProgress(std::chrono::milliseconds limit) {
     const int64_t before = writtenCount;
     frameWritten.wait_for(
         guard, limit, [&] { return writtenCount != before || cancelled || !errorText.empty(); });
+}
+
+double CapturePipeline::secondsWaited() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return std::chrono::duration<double>(waited).count();
 }
 
 int64_t CapturePipeline::framesHanded() const {

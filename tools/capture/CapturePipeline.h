@@ -76,6 +76,9 @@ public:
     bool allWritten() const;
     bool failed() const;
     std::string error() const;
+    // How long take() has waited for a free slot in all: the time the render spent waiting for
+    // the workers and the output, which shows whether they or the render set the pace.
+    double secondsWaited() const;
     int workerCount() const { return workers; }
     int slotCount() const { return slotLimit; }
 
@@ -109,6 +112,7 @@ private:
     std::vector<CaptureSlot*> freeSlots;
     std::deque<CaptureSlot*> toEncode;
     std::vector<CaptureSlot*> toWrite; // encoded, waiting for their turn
+    std::chrono::steady_clock::duration waited{};
     int64_t handed = 0;
     int64_t writtenCount = 0;
     bool finishing = false;

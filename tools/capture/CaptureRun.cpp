@@ -285,6 +285,12 @@ int captureFrames(const CaptureOptions& options, FrameWriter& writer, const std:
         " fps, " + std::to_string(options.width) + "x" + std::to_string(options.height) + ") ";
     summary += options.writesFiles() ? "to " + writer.destination() : "and wrote nothing";
     summary += " with " + threads;
+    if (pipeline.workerCount() > 0) {
+        char waited[64];
+        std::snprintf(waited, sizeof waited, " (the render waited %.1f s for them)",
+                      pipeline.secondsWaited());
+        summary += waited;
+    }
     if (!sound.empty())
         summary += ", soundtrack " + std::to_string(options.soundFrames(count)) +
                    " sample frames to " + sound;
