@@ -1,7 +1,7 @@
 // Frame-exact capture against the render itself, on whatever OpenGL the display offers (Mesa's
 // software renderer under Xvfb in `make bench`). Run from the repository root.
-//  1. Frame rates at 640x480 and 1920x1080 over the same stretch of the demo (11 s to 21 s at
-//     60 fps by default: windows 3 and 4), each as a ratio of render + read-back (the real
+//  1. Frame rates at 640x480 and 1920x1080 over the same stretch of the demo (13.5 s to 18.5 s
+//     at 60 fps by default: windows 3 and 4), each as a ratio of render + read-back (the real
 //     tirv-capture with --format none): the render alone (a probe in a process of its own),
 //     PNG and Y4M frames with the worker threads (one per core) and on the render thread alone
 //     (--threads 0, the way a capture worked before its pipeline), and the mp4 (--video, with
@@ -14,8 +14,10 @@
 //     file, the picture's offset from the cut; with ffmpeg, the same for the muxed video (stream
 //     start times, the decoded AAC against the WAV, the decoded H.264 frames around the cut),
 //     giving the audio/video offset in frames (goal: 0).
-// Options: --from S --to S (the stretch), --repeat N (the best of N runs of each row, against
-// the load of a shared machine), --before PATH. Every row is a separate process, one at a time.
+// Options: --from S --to S (the stretch), --repeat N (rounds: every row runs once a round, and
+// keeps its best, against the changing load of a shared machine; default 2), --before PATH.
+// Every run is a process of its own, one at a time; the CPU time is theirs and ffmpeg's, not
+// the X server's.
 #include "CapturePipeline.h"
 #include "CaptureRun.h"
 #include "Core.h"
@@ -199,8 +201,9 @@ struct Setup {
     std::string capture; // tirv-capture
     std::string before;  // another build's tirv-capture, or empty
     std::string scratch;
-    double fromSeconds = 11, toSeconds = 21;
-    int repeat = 1;
+    // Windows 3 and 4, across the cut at 16 s.
+    double fromSeconds = 13.5, toSeconds = 18.5;
+    int repeat = 2;
     bool ffmpeg = false;
 
     int firstFrame() const { return static_cast<int>(std::lround(fromSeconds * fps)); }
@@ -214,67 +217,59 @@ std::string sizeText(int width, int height) {
 }
 
 // One row's figures at one size: frames per second, CPU time per frame of every process it ran
-// (ffmpeg's too), and for a video its size.
+// (ffmpeg's too, not the X server's), and for a video its size.
 struct Measure {
     double rate = 0;
     double cpuMsPerFrame = 0;
     uintmax_t videoBytes = 0;
 };
 
-// Runs a command that prints a summary with its rate; keeps the best of the repeats.
-void keepBest(const std::string& command, int frames, Measure& best) {
-    const double cpuBefore = childrenCpuMs();
-    const double rate = summaryFps(run(command + " 2>/dev/null"));
-    const double cpu = (childrenCpuMs() - cpuBefore) / frames;
-    if (rate > best.rate) {
-        best.rate = rate;
-        best.cpuMsPerFrame = cpu;
-    }
-}
-
-// A capture program on the stretch at one size.
-Measure captureRate(const Setup& setup, const std::string& program, const std::string& scene,
-                    int width, int height, const std::string& options, bool withVideo) {
-    char range[64];
-    std::snprintf(range, sizeof range, " --fps %d --from %.3f --to %.3f", fps, setup.fromSeconds,
-                  setup.toSeconds);
-    const std::string out = setup.scratch + "/run";
-    const std::string video = setup.scratch + "/run.mp4";
-    const std::string prefix = scene == "cheap" ? setup.self + " --cheap-capture" : program;
-    Measure best;
-    for (int i = 0; i < setup.repeat; ++i) {
-        fs::remove_all(out);
-        fs::remove(video);
-        std::string command =
-            prefix + range + " --size " + sizeText(width, height) + " --out " + out + " " + options;
-        if (withVideo)
-            command += " --video " + video;
-        const double before = best.rate;
-        keepBest(command, setup.frameCount(), best);
-        if (withVideo && best.rate != before)
-            best.videoBytes = fs::exists(video) ? fs::file_size(video) : 0;
-    }
-    fs::remove_all(out);
-    fs::remove(video);
-    return best;
-}
-
-Measure probeRate(const Setup& setup, const std::string& scene, int width, int height) {
-    Measure best;
-    for (int i = 0; i < setup.repeat; ++i)
-        keepBest(setup.self + " --probe " + scene + " " + sizeText(width, height) + " " +
-                     std::to_string(setup.firstFrame()) + " " + std::to_string(setup.frameCount()),
-                 setup.frameCount(), best);
-    return best;
-}
-
-struct Row {
+// What a row runs: the probe (the render alone), or a capture program with its options.
+struct Config {
     std::string name;
-    Measure size[2];
+    bool probe = false;
+    std::string program; // a capture program; the cheap scene's capture is this benchmark's own
+    std::string options;
     bool video = false;
 };
 
+struct Row {
+    Config config;
+    Measure size[2]; // the best run at each size
+};
+
 const int sizes[2][2] = {{640, 480}, {1920, 1080}};
+
+// One run of a row's program at one size.
+Measure runOnce(const Setup& setup, const Config& config, const std::string& scene, int width,
+                int height) {
+    const std::string out = setup.scratch + "/run";
+    const std::string video = setup.scratch + "/run.mp4";
+    fs::remove_all(out);
+    fs::remove(video);
+    std::string command;
+    if (config.probe) {
+        command = setup.self + " --probe " + scene + " " + sizeText(width, height) + " " +
+                  std::to_string(setup.firstFrame()) + " " + std::to_string(setup.frameCount());
+    } else {
+        char range[64];
+        std::snprintf(range, sizeof range, " --fps %d --from %.3f --to %.3f", fps,
+                      setup.fromSeconds, setup.toSeconds);
+        command = (scene == "cheap" ? setup.self + " --cheap-capture" : config.program) + range +
+                  " --size " + sizeText(width, height) + " --out " + out + " " + config.options;
+        if (config.video)
+            command += " --video " + video;
+    }
+    const double cpuBefore = childrenCpuMs();
+    Measure measure;
+    measure.rate = summaryFps(run(command + " 2>/dev/null"));
+    measure.cpuMsPerFrame = (childrenCpuMs() - cpuBefore) / setup.frameCount();
+    if (config.video && fs::exists(video))
+        measure.videoBytes = fs::file_size(video);
+    fs::remove_all(out);
+    fs::remove(video);
+    return measure;
+}
 
 double megabytesPerMinute(uintmax_t bytes, int frames) {
     return frames > 0 ? bytes / 1e6 / (frames / double(fps) / 60) : 0;
@@ -286,7 +281,7 @@ void printTable(const std::string& title, const std::vector<Row>& rows, const Ro
                 title.c_str());
     std::printf("  %-44s %24s %24s\n", "", "640x480", "1920x1080");
     for (const Row& row : rows) {
-        std::printf("  %-44s", row.name.c_str());
+        std::printf("  %-44s", row.config.name.c_str());
         for (int s = 0; s < 2; ++s) {
             const Measure& m = row.size[s];
             if (m.rate <= 0) {
@@ -296,7 +291,7 @@ void printTable(const std::string& title, const std::vector<Row>& rows, const Ro
             std::printf(" %7.1f %5.2fx %7.1f ms", m.rate,
                         base.size[s].rate > 0 ? m.rate / base.size[s].rate : 0.0, m.cpuMsPerFrame);
         }
-        if (row.video)
+        if (row.config.video)
             std::printf("   %.0f / %.0f MB per minute",
                         megabytesPerMinute(row.size[0].videoBytes, frames),
                         megabytesPerMinute(row.size[1].videoBytes, frames));
@@ -304,15 +299,21 @@ void printTable(const std::string& title, const std::vector<Row>& rows, const Ro
     }
 }
 
-// A row of a capture's figures at both sizes.
-Row captureRow(const Setup& setup, const std::string& name, const std::string& program,
-               const std::string& scene, const std::string& options, bool video = false) {
-    Row row;
-    row.name = name;
-    row.video = video;
-    for (int s = 0; s < 2; ++s)
-        row.size[s] = captureRate(setup, program, scene, sizes[s][0], sizes[s][1], options, video);
-    return row;
+// Every row of a table, round after round: a change of the machine's load falls on all rows
+// alike instead of on the ones that ran during it; each row keeps its best round.
+std::vector<Row> measureRows(const Setup& setup, const std::string& scene,
+                             const std::vector<Config>& configs) {
+    std::vector<Row> rows;
+    for (const Config& config : configs)
+        rows.push_back(Row{config, {}});
+    for (int round = 0; round < setup.repeat; ++round)
+        for (int s = 0; s < 2; ++s)
+            for (Row& row : rows) {
+                const Measure measure = runOnce(setup, row.config, scene, sizes[s][0], sizes[s][1]);
+                if (measure.rate > row.size[s].rate)
+                    row.size[s] = measure;
+            }
+    return rows;
 }
 
 void rates(const Setup& setup) {
@@ -321,57 +322,47 @@ void rates(const Setup& setup) {
     const VideoSettings video;
     const std::string videoName = "mp4 (x264 " + video.preset + ", crf " +
                                   std::to_string(video.crf) + "), " + all + " workers";
-    char line[256];
-    std::snprintf(line, sizeof line,
-                  "frames %.3f s to %.3f s at %d fps (%d frames), %d cores: %d worker threads "
-                  "by default; best of %d",
-                  setup.fromSeconds, setup.toSeconds, fps, setup.frameCount(), workers, workers,
-                  setup.repeat);
-    std::printf("%s\n", line);
+    std::printf("frames %.3f s to %.3f s at %d fps (%d frames), %d cores: %d worker threads by "
+                "default; the best of %d rounds\n",
+                setup.fromSeconds, setup.toSeconds, fps, setup.frameCount(), workers, workers,
+                setup.repeat);
 
-    for (const std::string scene : {"demo", "cheap"}) {
-        std::vector<Row> rows;
-        Row render;
-        render.name = "render only (a probe: update and swap)";
-        for (int s = 0; s < 2; ++s)
-            render.size[s] = probeRate(setup, scene, sizes[s][0], sizes[s][1]);
-        rows.push_back(render);
-        const Row base = captureRow(setup, "render + read-back (--format none)", setup.capture,
-                                    scene, "--format none");
-        rows.push_back(base);
-        if (scene == "demo") {
-            rows.push_back(captureRow(setup, "PNG, " + all + " workers", setup.capture, scene,
-                                      "--format png"));
-            rows.push_back(captureRow(setup, "PNG on the render thread (--threads 0)",
-                                      setup.capture, scene, "--format png --threads 0"));
-            rows.push_back(captureRow(setup, "Y4M, " + all + " workers", setup.capture, scene,
-                                      "--format y4m"));
-            rows.push_back(captureRow(setup, "Y4M on the render thread (--threads 0)",
-                                      setup.capture, scene, "--format y4m --threads 0"));
-            if (setup.ffmpeg)
-                rows.push_back(captureRow(setup, videoName, setup.capture, scene, "", true));
-            if (!setup.before.empty()) {
-                rows.push_back(
-                    captureRow(setup, "before: PNG", setup.before, scene, "--format png"));
-                rows.push_back(
-                    captureRow(setup, "before: Y4M", setup.before, scene, "--format y4m"));
-                if (setup.ffmpeg)
-                    rows.push_back(captureRow(setup, "before: mp4", setup.before, scene, "", true));
-            }
-        } else {
-            for (int threads : {0, 1, 2, 4})
-                rows.push_back(captureRow(setup, "PNG, " + std::to_string(threads) + " workers",
-                                          setup.capture, scene,
-                                          "--format png --threads " + std::to_string(threads)));
-            rows.push_back(captureRow(setup, "Y4M, " + all + " workers", setup.capture, scene,
-                                      "--format y4m"));
-            if (setup.ffmpeg)
-                rows.push_back(captureRow(setup, videoName, setup.capture, scene, "", true));
-        }
-        printTable(scene == "demo" ? "the demo" : "a cheap scene (one textured quad)", rows, base,
-                   setup.frameCount());
-        std::fflush(stdout);
+    const std::string capture = setup.capture;
+    std::vector<Config> demo = {
+        {"render only (a probe: update and swap)", true, "", "", false},
+        {"render + read-back (--format none)", false, capture, "--format none", false},
+        {"PNG, " + all + " workers", false, capture, "--format png", false},
+        {"PNG on the render thread (--threads 0)", false, capture, "--format png --threads 0",
+         false},
+        {"Y4M, " + all + " workers", false, capture, "--format y4m", false},
+        {"Y4M on the render thread (--threads 0)", false, capture, "--format y4m --threads 0",
+         false},
+    };
+    if (setup.ffmpeg)
+        demo.push_back({videoName, false, capture, "", true});
+    if (!setup.before.empty()) {
+        demo.push_back({"before: PNG", false, setup.before, "--format png", false});
+        demo.push_back({"before: Y4M", false, setup.before, "--format y4m", false});
+        if (setup.ffmpeg)
+            demo.push_back({"before: mp4", false, setup.before, "", true});
     }
+    std::vector<Row> rows = measureRows(setup, "demo", demo);
+    printTable("the demo", rows, rows[1], setup.frameCount());
+    std::fflush(stdout);
+
+    std::vector<Config> cheap = {
+        {"render only (a probe: update and swap)", true, "", "", false},
+        {"render + read-back (--format none)", false, "", "--format none", false},
+    };
+    for (int threads : {0, 1, 2, 4})
+        cheap.push_back({"PNG, " + std::to_string(threads) + " workers", false, "",
+                         "--format png --threads " + std::to_string(threads), false});
+    cheap.push_back({"Y4M, " + all + " workers", false, "", "--format y4m", false});
+    if (setup.ffmpeg)
+        cheap.push_back({videoName, false, "", "", true});
+    rows = measureRows(setup, "cheap", cheap);
+    printTable("a cheap scene (one textured quad)", rows, rows[1], setup.frameCount());
+    std::fflush(stdout);
 }
 
 // ---- Sound against picture ------------------------------------------------------------------

@@ -204,6 +204,38 @@ std::string timeText(unsigned ms) {
     return text;
 }
 
+// What a stopped capture leaves of its soundtrack, for the message ("" without one).
+std::string soundtrackLeft(const std::string& sound, int64_t frames) {
+    if (sound.empty())
+        return "";
+    return "; " + sound + " holds the soundtrack of all " + std::to_string(frames) + " frames";
+}
+
+std::string summaryOf(const CaptureOptions& options, const FrameWriter& writer,
+                      const CapturePipeline& pipeline, const std::string& sound) {
+    const int64_t first = options.firstFrame();
+    const int64_t count = options.frameCount();
+    std::string summary =
+        (options.writesFiles() ? "captured " : "rendered and read back ") + std::to_string(count) +
+        " frames (" + timeText(options.positionMs(first)) + " to " +
+        timeText(options.positionMs(first + count - 1)) + " at " + std::to_string(options.fps) +
+        " fps, " + std::to_string(options.width) + "x" + std::to_string(options.height) + ") ";
+    summary += options.writesFiles() ? "to " + writer.destination() : "and wrote nothing";
+    const int workers = pipeline.workerCount();
+    summary +=
+        " with " + std::to_string(workers) + (workers == 1 ? " worker thread" : " worker threads");
+    if (workers > 0) {
+        char waited[64];
+        std::snprintf(waited, sizeof waited, " (the render waited %.1f s for them)",
+                      pipeline.secondsWaited());
+        summary += waited;
+    }
+    if (!sound.empty())
+        summary += ", soundtrack " + std::to_string(options.soundFrames(count)) +
+                   " sample frames to " + sound;
+    return summary;
+}
+
 // The frames, rendered and read back here, made and written by the pipeline's workers. A stop
 // drops the frames not yet written; what is on disk stays whole.
 int captureFrames(const CaptureOptions& options, FrameWriter& writer, const std::string& sound) {
@@ -243,10 +275,7 @@ int captureFrames(const CaptureOptions& options, FrameWriter& writer, const std:
         pipeline.cancel();
         activePipeline = nullptr;
         const std::string written = std::to_string(pipeline.framesWritten());
-        std::string left = writer.abandon();
-        if (!sound.empty())
-            left +=
-                "; " + sound + " holds the soundtrack of all " + std::to_string(count) + " frames";
+        const std::string left = writer.abandon() + soundtrackLeft(sound, count);
         return stopped(progress,
                        reason + " after " + written + " of " + std::to_string(count) + " frames",
                        left);
@@ -264,37 +293,14 @@ int captureFrames(const CaptureOptions& options, FrameWriter& writer, const std:
         lateReason = stopReason();
         return !lateReason.empty();
     });
-    if (!closed && writer.stoppedEarly()) {
-        std::string left = writer.error();
-        if (!sound.empty())
-            left +=
-                "; " + sound + " holds the soundtrack of all " + std::to_string(count) + " frames";
-        return stopped(progress, lateReason + " while ffmpeg finished the video", left);
-    }
+    if (!closed && writer.stoppedEarly())
+        return stopped(progress, lateReason + " while ffmpeg finished the video",
+                       writer.error() + soundtrackLeft(sound, count));
     if (!closed) {
         progress.abandon();
         return failure(writer.error());
     }
-    const std::string threads =
-        std::to_string(pipeline.workerCount()) +
-        (pipeline.workerCount() == 1 ? " worker thread" : " worker threads");
-    std::string summary =
-        (options.writesFiles() ? "captured " : "rendered and read back ") + std::to_string(count) +
-        " frames (" + timeText(options.positionMs(first)) + " to " +
-        timeText(options.positionMs(first + count - 1)) + " at " + std::to_string(options.fps) +
-        " fps, " + std::to_string(options.width) + "x" + std::to_string(options.height) + ") ";
-    summary += options.writesFiles() ? "to " + writer.destination() : "and wrote nothing";
-    summary += " with " + threads;
-    if (pipeline.workerCount() > 0) {
-        char waited[64];
-        std::snprintf(waited, sizeof waited, " (the render waited %.1f s for them)",
-                      pipeline.secondsWaited());
-        summary += waited;
-    }
-    if (!sound.empty())
-        summary += ", soundtrack " + std::to_string(options.soundFrames(count)) +
-                   " sample frames to " + sound;
-    progress.finish(summary);
+    progress.finish(summaryOf(options, writer, pipeline, sound));
     return 0;
 }
 
