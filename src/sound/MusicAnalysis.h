@@ -52,6 +52,7 @@ public:
     const uint8_t* spectrum() const { return bytes.data(); }
     const uint8_t* waveform() const { return bytes.data() + width; }
     bool hasMusic() const { return samples.isOpen(); }
+    double lengthMs() const { return samples.lengthMs(); }
     // The rate of the music at the last position (bin k lies at k x rate / 2048 Hz); 0 without.
     int sampleRate() const { return rate; }
 

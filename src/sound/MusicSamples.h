@@ -27,6 +27,8 @@ public:
     // The frame heard at a music position. Past the end it runs on at the last link's rate, so
     // that a position past the end reads silence rather than the music's last frames.
     int64_t frameAt(double ms) const;
+    // The music's length; 0 without music.
+    double lengthMs() const { return opened ? decoder.getLengthMs() : 0.0; }
     // The sample rate at a frame: its link's (the last link's past the end); 0 without music.
     int rateAt(int64_t frame) const;
 
