@@ -18,6 +18,7 @@
 #include <complex>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -503,6 +504,33 @@ TEST_F(MusicFiles, StreamThatBreaksOffIsSilenceFromThere) {
     MusicAnalysis jumped(path);
     jumped.update(20000);
     EXPECT_TRUE(isSilence(jumped));
+}
+
+// Every damaged or unusual file the loaders were hardened against (and the sound fuzzer's kept
+// findings) goes through the channel's own decoder: refused or contained, never a crash (the
+// sanitized build checks the memory), played at and sought to places inside and past the music.
+// The valid multiplexed files show their Vorbis stream.
+TEST_F(MusicFiles, HostileFilesAreContained) {
+    std::vector<std::string> paths;
+    for (const char* folder :
+         {"tests/data/damaged", "tests/data/sound-faults", "fuzz/regressions/sound"})
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() != ".png" && entry.path().extension() != ".xwd")
+                paths.push_back(entry.path().string());
+    ASSERT_GE(paths.size(), 15u);
+    for (const std::string& path : paths) {
+        LogCapture log;
+        MusicAnalysis music(path);
+        bool sounded = false;
+        for (unsigned t : {0u, 400u, 417u, 5000u, 300u, 999999u, 1500u, 1516u})
+            if (music.update(t))
+                sounded = sounded || !isSilence(music);
+        bool multiplexed = path.find("sound-faults/") != std::string::npos &&
+                           path.find("claims_46s") == std::string::npos;
+        if (multiplexed) {
+            EXPECT_TRUE(music.hasMusic() && sounded) << path;
+        }
+    }
 }
 
 // Hours of music keep a bounded buffer: what is behind the blended windows is let go.
