@@ -6,6 +6,7 @@
 // alone, however it was reached.
 #include "LogCapture.h"
 #include "MusicAnalysis.h"
+#include "MusicSamples.h"
 #include "OggWriter.h"
 #include "SpectrumAnalyser.h"
 #include "TempDir.h"
@@ -504,6 +505,37 @@ TEST_F(MusicFiles, StreamThatBreaksOffIsSilenceFromThere) {
     MusicAnalysis jumped(path);
     jumped.update(20000);
     EXPECT_TRUE(isSilence(jumped));
+}
+
+// The frame heard at a position: whole milliseconds, and the step points 1000/60 ms apart, which
+// are not exact in binary but stand for whole frames (735 of them at 44.1 kHz, 800 at 48 kHz);
+// past the end it runs on at the last link's rate; a chained file's second link counts from its
+// own start at its own rate.
+TEST_F(MusicFiles, FrameHeardAtAPosition) {
+    std::string path = dir.path("two-seconds.ogg");
+    ASSERT_TRUE(OggWriter(44100, 1).writeFrames(path, 88200));
+    MusicSamples samples;
+    ASSERT_TRUE(samples.open(path));
+    for (int64_t m = 0; m < 120; ++m)
+        EXPECT_EQ(samples.frameAt(m * MusicAnalysis::stepMs), m * 735) << "step " << m;
+    struct Position {
+        double ms;
+        int64_t frame;
+    };
+    for (Position p :
+         {Position{-5.0, 0}, Position{1.0, 44}, Position{999.0, 44055}, Position{1999.99, 88199},
+          Position{2000.0, 88200}, Position{3000.0, 132300}}) {
+        EXPECT_EQ(samples.frameAt(p.ms), p.frame) << p.ms << " ms";
+    }
+
+    MusicSamples chained; // 20 s at 48 kHz (960000 frames), then 20 s at 22.05 kHz
+    ASSERT_TRUE(chained.open("tests/data/damaged/chained_48k-stereo_22k-mono.ogg"));
+    for (int64_t m : {1, 2, 599}) {
+        EXPECT_EQ(chained.frameAt(m * MusicAnalysis::stepMs), m * 800) << "step " << m;
+    }
+    EXPECT_EQ(chained.frameAt(21000.0), 960000 + 22050);
+    EXPECT_EQ(chained.rateAt(960000 + 22050), 22050);
+    EXPECT_EQ(chained.frameAt(41000.0), 960000 + 441000 + 22050);
 }
 
 // Every damaged or unusual file the loaders were hardened against (and the sound fuzzer's kept

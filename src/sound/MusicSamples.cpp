@@ -49,9 +49,7 @@ int64_t MusicSamples::frameAt(double ms) const {
 }
 
 int64_t MusicSamples::framesIn(double ms, int rate) {
-    // A millionth of a frame of slack: a time such as 50/3 ms is not exact in binary, and must
-    // not fall one frame short of the whole number of frames it stands for.
-    return static_cast<int64_t>(std::floor(ms * rate / 1000.0 + 1e-6));
+    return static_cast<int64_t>(std::floor(ms * rate / 1000.0));
 }
 
 int MusicSamples::rateAt(int64_t frame) const {
