@@ -547,7 +547,10 @@ TEST_F(MusicFiles, HostileFilesAreContained) {
     for (const char* folder :
          {"tests/data/damaged", "tests/data/sound-faults", "fuzz/regressions/sound"})
         for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (entry.path().extension() != ".png" && entry.path().extension() != ".xwd")
+            // Not the finding of libvorbisfile's own leak on refused headers: the fuzz replay
+            // carries it, under that leak's suppression.
+            if (entry.path().extension() != ".png" && entry.path().extension() != ".xwd" &&
+                entry.path().filename() != "vorbisfile-header-leak.ogg")
                 paths.push_back(entry.path().string());
     ASSERT_GE(paths.size(), 15u);
     for (const std::string& path : paths) {
