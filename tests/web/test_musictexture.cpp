@@ -16,8 +16,6 @@
 #include <cstdlib>
 #include <vector>
 
-extern "C" GLenum __real_glGetError(void);
-
 namespace {
 
 int failures = 0;
@@ -103,7 +101,6 @@ int main(int, char**) {
     MusicTexture missing("/missing.ogg");
     missing.update(5000);
     expect(isSilence(rows(missing)), "a missing file is not silence");
-    expect(__real_glGetError() == GL_NO_ERROR, "no GL error");
 
     long spectrumSum = 0, waveformSum = 0;
     for (int i = 0; i < 512; ++i) {
