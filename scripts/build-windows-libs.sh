@@ -42,7 +42,8 @@ build_kissfft() {
         $CC -O2 -Dkiss_fft_scalar=float -c $file.c -o "$kwork/$file.o" >&2
     done && $host-ar rcs "$prefix/lib/libkissfft-float.a" "$kwork/kiss_fft.o" \
         "$kwork/kiss_fftr.o" && cp kiss_fft.h kiss_fftr.h "$prefix/include/kissfft/")
-    [[ -f $prefix/lib/libkissfft-float.a ]] || { log "missing $prefix/lib/libkissfft-float.a"; exit 1; }
+    [[ -f $prefix/lib/libkissfft-float.a ]] ||
+        { log "missing $prefix/lib/libkissfft-float.a"; exit 1; }
     rm -rf "$kwork"
     touch "$kissfft_stamp"
 }

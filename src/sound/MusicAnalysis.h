@@ -7,14 +7,14 @@
 // Smoothing. A browser's analyser blends each call's magnitudes with the last call's (0.8 of the
 // old), so its picture depends on how often and from where it was called. Here the rows are a
 // function of the position alone: the spectrum at position t blends the window ending at t with
-// those ending at the 60-a-second points of music time before t (t0 = 0, 1000/60 ms, ...; the
-// newest strictly before t), with weights 0.2, 0.2 x 0.8, 0.2 x 0.8^2, ... over 42 windows (the
+// those ending at the 60-a-second points of music time before t (0, 1000/60 ms, 2000/60 ms, ...;
+// the newest strictly before t), with weights 0.2, 0.2 x 0.8, 0.2 x 0.8^2, ... over 42 windows (the
 // rest would weigh less than the -100 dB floor), scaled to sum to 1. That is the browser's
 // smoothing as it looks at 60 frames a second, but the same for any frame rate and any history:
 // live play, a whole capture, a capture from --from, and play after a seek show the same bytes
 // for the same position (in the same build; another compiler may round differently), and a seek
-// shows the new place at once with its proper decay. Stepped magnitudes are kept, so steady play
-// costs two transforms a frame; a seek costs 42 of them and about 0.7 s of decoding.
+// shows the new place at once with its proper decay. The step windows' magnitudes are kept, so
+// steady play costs two transforms a frame; a seek costs 42 of them and decoding 0.7 s of music.
 //
 // Without music (path "", or a file that cannot be read: logged by MusicSamples) the rows are
 // silence: the spectrum 0, the waveform 128. Frames before the start and past the end are
