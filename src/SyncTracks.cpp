@@ -1,7 +1,9 @@
 #include "SyncTracks.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -10,6 +12,28 @@ namespace {
 
 // Keys past this are a typing slip (a day of music, and the millisecond stays exact in 32 bits).
 const double latestSeconds = 86400.0;
+// A reason quotes at most this many bytes of the file.
+const size_t longestExcerpt = 32;
+
+// A word of the file as a reason quotes it: printable ASCII as it is, any other byte as \xNN
+// (escape and bell bytes would act on the terminal that shows the log), cut short with "...".
+std::string quoted(const std::string& word) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string excerpt = "\"";
+    for (size_t i = 0; i < word.size() && i < longestExcerpt; ++i) {
+        const unsigned char c = static_cast<unsigned char>(word[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            excerpt += static_cast<char>(c);
+        } else {
+            excerpt += "\\x";
+            excerpt += hex[c >> 4];
+            excerpt += hex[c & 0xF];
+        }
+    }
+    if (word.size() > longestExcerpt)
+        excerpt += "...";
+    return excerpt + "\"";
+}
 
 bool isNameCharacter(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
@@ -24,7 +48,8 @@ bool parseNumber(const std::string& word, double& number) {
     char* end = nullptr;
     errno = 0;
     number = std::strtod(word.c_str(), &end);
-    return !word.empty() && *end == '\0' && errno == 0 && std::isfinite(number);
+    return !word.empty() && end == word.c_str() + word.size() && errno == 0 &&
+           std::isfinite(number);
 }
 
 bool parseWay(const std::string& word, SyncInterpolation& way) {
@@ -49,25 +74,38 @@ bool parseKey(const std::string& line, SyncKey& key, std::string& reason) {
         return false;
     }
     if (!extra.empty()) {
-        reason = "unexpected \"" + extra + "\" after the key";
+        reason = "unexpected " + quoted(extra) + " after the key";
         return false;
     }
     double seconds = 0, number = 0;
     if (!parseNumber(time, seconds) || seconds < 0 || seconds > latestSeconds) {
-        reason = "\"" + time + "\" is not a time in seconds from 0 to 86400";
+        reason = quoted(time) + " is not a time in seconds from 0 to 86400";
         return false;
     }
-    if (!parseNumber(value, number) || std::fabs(number) > 3.0e38) {
-        reason = "\"" + value + "\" is not a number";
+    if (!parseNumber(value, number)) {
+        reason = quoted(value) + " is not a number";
+        return false;
+    }
+    if (std::fabs(number) > FLT_MAX) {
+        reason = quoted(value) + " is out of range: a value lies between -3.4e38 and 3.4e38";
         return false;
     }
     if (!parseWay(way, key.way)) {
-        reason = "\"" + way + "\" is not step, linear or smooth";
+        reason = quoted(way) + " is not step, linear or smooth";
         return false;
     }
     key.ms = static_cast<unsigned>(std::lround(seconds * 1000.0));
     key.value = static_cast<float>(number);
     return true;
+}
+
+// The value along the way from one key's value to the next's (along from 0 to 1). In double: the
+// difference of two floats of opposite sign can pass the float range (3e38 - -3e38), and then a
+// step gives inf times 0, NaN. The result lies between the two values, so it is a finite float.
+float between(float from, float to, double along) {
+    const double value = from + (static_cast<double>(to) - from) * along;
+    return static_cast<float>(std::clamp(value, static_cast<double>(std::min(from, to)),
+                                         static_cast<double>(std::max(from, to))));
 }
 
 } // namespace
@@ -80,12 +118,12 @@ float SyncTrack::valueAt(unsigned musicMs) const {
         const SyncKey& to = keys[i + 1];
         if (musicMs >= to.ms)
             continue;
-        float along = static_cast<float>(musicMs - from.ms) / static_cast<float>(to.ms - from.ms);
+        double along = static_cast<double>(musicMs - from.ms) / (to.ms - from.ms);
         if (from.way == SyncInterpolation::Step)
-            along = 0.0f;
+            along = 0.0;
         else if (from.way == SyncInterpolation::Smooth)
-            along = along * along * (3.0f - 2.0f * along);
-        return from.value + (to.value - from.value) * along;
+            along = along * along * (3.0 - 2.0 * along);
+        return between(from.value, to.value, along);
     }
     return keys.back().value;
 }
@@ -95,11 +133,19 @@ bool SyncTracks::parse(const std::string& text, SyncTracks& result, int& line,
     std::map<std::string, std::vector<SyncKey>> keysByName;
     std::map<std::string, int> headerLine;
     std::string current;
-    std::istringstream lines(text);
+    // Some editors begin a UTF-8 file with a byte order mark; it is not part of the first line.
+    const std::string byteOrderMark = "\xEF\xBB\xBF";
+    const bool marked = text.compare(0, byteOrderMark.size(), byteOrderMark) == 0;
+    std::istringstream lines(marked ? text.substr(byteOrderMark.size()) : text);
     std::string raw;
     line = 0;
     while (std::getline(lines, raw)) {
         ++line;
+        // A text file holds no NUL; zeros are what a file being written or preallocated shows.
+        if (raw.find('\0') != std::string::npos) {
+            reason = "a NUL byte: a sync file is text";
+            return false;
+        }
         std::istringstream words(withoutComment(raw));
         std::string first;
         if (!(words >> first))
@@ -116,13 +162,13 @@ bool SyncTracks::parse(const std::string& text, SyncTracks& result, int& line,
                 return false;
             }
             if (keysByName.count(name) != 0) {
-                reason = "track \"" + name + "\" is already defined on line " +
+                reason = "track " + quoted(name) + " is already defined on line " +
                          std::to_string(headerLine[name]);
                 return false;
             }
             if (!current.empty() && keysByName[current].empty()) {
                 line = headerLine[current];
-                reason = "track \"" + current + "\" has no keys";
+                reason = "track " + quoted(current) + " has no keys";
                 return false;
             }
             current = name;
@@ -147,7 +193,7 @@ bool SyncTracks::parse(const std::string& text, SyncTracks& result, int& line,
     }
     if (!current.empty() && keysByName[current].empty()) {
         line = headerLine[current];
-        reason = "track \"" + current + "\" has no keys";
+        reason = "track " + quoted(current) + " has no keys";
         return false;
     }
     result.tracks.clear();
