@@ -64,11 +64,30 @@ bool parseWay(const std::string& word, SyncInterpolation& way) {
     return true;
 }
 
-// One key line into key; the reason when it is not one.
-bool parseKey(const std::string& line, SyncKey& key, std::string& reason) {
-    std::istringstream words(line);
-    std::string time, value, way, extra;
-    words >> time >> value >> way >> extra;
+// The words of a line, split at white space. By hand: a string stream a line made parsing a
+// large file several times slower.
+std::vector<std::string> wordsOf(const std::string& line) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    for (;;) {
+        while (at < line.size() && std::isspace(static_cast<unsigned char>(line[at])))
+            ++at;
+        if (at == line.size())
+            return words;
+        const size_t start = at;
+        while (at < line.size() && !std::isspace(static_cast<unsigned char>(line[at])))
+            ++at;
+        words.push_back(line.substr(start, at - start));
+    }
+}
+
+// One key line's words into key; the reason when they are not one.
+bool parseKey(const std::vector<std::string>& words, SyncKey& key, std::string& reason) {
+    const std::string none;
+    const std::string& time = words.size() > 0 ? words[0] : none;
+    const std::string& value = words.size() > 1 ? words[1] : none;
+    const std::string& way = words.size() > 2 ? words[2] : none;
+    const std::string& extra = words.size() > 3 ? words[3] : none;
     if (way.empty()) {
         reason = "a key needs three words: seconds, value, step|linear|smooth";
         return false;
@@ -146,15 +165,14 @@ bool SyncTracks::parse(const std::string& text, SyncTracks& result, int& line,
             reason = "a NUL byte: a sync file is text";
             return false;
         }
-        std::istringstream words(withoutComment(raw));
-        std::string first;
-        if (!(words >> first))
+        const std::vector<std::string> words = wordsOf(withoutComment(raw));
+        if (words.empty())
             continue;
+        const std::string& first = words[0];
         if (first[0] == '[') {
-            std::string rest;
-            words >> rest;
+            const bool rest = words.size() > 1;
             const std::string name = first.size() > 2 ? first.substr(1, first.size() - 2) : "";
-            bool named = first.back() == ']' && !name.empty() && rest.empty();
+            bool named = first.back() == ']' && !name.empty() && !rest;
             for (char c : name)
                 named = named && isNameCharacter(c);
             if (!named) {
@@ -181,7 +199,7 @@ bool SyncTracks::parse(const std::string& text, SyncTracks& result, int& line,
             return false;
         }
         SyncKey key;
-        if (!parseKey(withoutComment(raw), key, reason))
+        if (!parseKey(words, key, reason))
             return false;
         std::vector<SyncKey>& keys = keysByName[current];
         if (!keys.empty() && key.ms <= keys.back().ms) {
