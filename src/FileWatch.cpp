@@ -88,6 +88,8 @@ FileWatch::Change FileWatch::checkOnce(std::string& contents) {
         return Change::None;
     }
     lastSize = stamp.size;
+    if (!settling && stamp == emptyStamp)
+        return Change::None;
     if (settling) {
         if (stamp != settlingStamp) {
             startSettling(stamp, now);
@@ -136,6 +138,13 @@ FileWatch::Change FileWatch::confirm(const Stamp& stamp, Moment now, std::string
     // Written while it was read, or since the last read: still changing.
     if (stampNow() != stamp || (!quietByStamp && read != settlingContents)) {
         startSettling(stampNow(), now);
+        return Change::None;
+    }
+    // Empty is how a save looks between truncating and writing, however long a loaded machine
+    // keeps the writer from going on: never a change, until the file moves again.
+    if (read.empty()) {
+        settling = false;
+        emptyStamp = stamp;
         return Change::None;
     }
     return handOver(stamp, now, read, contents);

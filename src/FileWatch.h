@@ -14,8 +14,10 @@
 // while the time stamp is under three seconds old, the file is read at most once per settle
 // time to catch a same-size edit inside one time-stamp tick. A time stamp in the future counts
 // as old: such a file is read when its size or stamp moves, not every frame. A file that is
-// missing or cannot be read is not a change: the caller keeps what it had. A file larger than
-// the watch's maxBytes is never read; check reports it once it has settled.
+// missing, cannot be read or is empty is not a change: the caller keeps what it had (an empty
+// file is what every save by truncating and writing passes through, cp's included, and a writer
+// held up there by a loaded machine must not look finished). A file larger than the watch's
+// maxBytes is never read; check reports it once it has settled.
 //
 // The first poll is the load: when the file is there but still being written it waits, up to
 // a second, for it to settle, so that a program starts with whole contents. Later polls never
@@ -45,7 +47,7 @@ public:
     bool poll(std::string& contents);
 
     enum class Change {
-        None,     // nothing new to take (also: missing, unreadable, or still settling)
+        None,     // nothing new to take (also: missing, unreadable, empty, or still settling)
         Taken,    // new whole contents, in contents
         TooLarge, // the file settled larger than maxBytes; reported once, nothing read
     };
@@ -90,4 +92,6 @@ private:
     Stamp settlingStamp;
     std::string settlingContents;
     Moment settlingSince;
+    // The stamp of a file found empty and settled: nothing to take until it moves.
+    Stamp emptyStamp;
 };

@@ -4,11 +4,12 @@
 // a whole: the last good tracks stay and one line names the file, the line and the reason
 //   "Sync tracks: examples/nextdemo/nextdemo.sync:7: \"fast\" is not step, linear or smooth;
 //    keeping the last good values"
-// Refused the same way, without a line: a file over maxBytes (1 MiB, some 40,000 keys; parsing
-// it takes one frame, so a larger one would stall the demo), and a file without tracks while
-// tracks are held (an empty text is what a save caught between truncating and writing looks
-// like; to drop every track, keep one the demo does not read). A missing file, or a track the
-// file lacks, gives the caller's fallback values. Owned by the demo's scene; one thread.
+// Refused the same way, without a line: a file over maxBytes (1 MiB, some 70,000 keys, parsed
+// in about 20 ms; the bound keeps a stray huge file from standing the demo still), and a text
+// without tracks while tracks are held (blanks and comments only: as likely a slip as a wish; to
+// drop every track, keep one the demo does not read). An empty file is no change at all
+// (FileWatch). A missing file, or a track the file lacks, gives the caller's fallback values.
+// Owned by the demo's scene; one thread.
 //
 //     SyncFile sync("examples/nextdemo/nextdemo.sync");
 //     sync.poll();                                   // in update, before drawing

@@ -123,8 +123,10 @@ public:
 
     bool isWholeVersion(const std::string& text) const { return versions.count(text) != 0; }
 
-    // A cut of one version that sat still long enough to look finished.
+    // A cut of one version that sat still long enough to look finished. Never an empty one.
     bool mayLookFinished(const std::string& text) const {
+        if (text.empty())
+            return false;
         for (const auto& [n, length] : stillCuts)
             if (length == text.size() && version(n).compare(0, length, text) == 0)
                 return true;
@@ -257,21 +259,23 @@ TEST(FileWatch, TheFirstPollWaitsForAFileBeingWritten) {
     std::string taken;
     const bool read = watch.poll(taken);
     writer.join();
-    EXPECT_TRUE(read);
-    if (taken == text)
+    if (read && taken == text)
         return;
-    // Only a writer stalled by a loaded machine for the settle time may leave a cut looking done.
+    // Only a writer stalled by a loaded machine for the settle time may leave a cut looking done
+    // (and an empty file, still empty after that time, is not read at all).
+    EXPECT_FALSE(read && taken.empty()) << "an empty file is never taken";
+    const size_t length = read ? taken.size() : 0;
     bool stalledThere = false;
     for (size_t i = 0; i + 1 < writes.size(); ++i)
-        stalledThere = stalledThere || (writes[i].length == taken.size() &&
+        stalledThere = stalledThere || (writes[i].length == length &&
                                         writes[i + 1].after - writes[i].before >=
                                             FileWatch::settleTime);
-    EXPECT_TRUE(stalledThere) << "took " << taken.size() << " of " << text.size() << " bytes";
+    EXPECT_TRUE(stalledThere) << "took " << length << " of " << text.size() << " bytes";
 }
 
 // A file over the bound is reported once it has settled, once, and never read; back under the
-// bound it is taken. A missing file is no change, and taken once it appears.
-TEST(FileWatch, AFileOverItsBoundIsReportedOnceAndAMissingOneIsNoChange) {
+// bound it is taken. A missing or empty file is no change; the file is taken once it is there.
+TEST(FileWatch, AFileOverItsBoundIsReportedOnceAMissingOrEmptyOneIsNoChange) {
     TempDir dir("watch");
     const std::string path = dir.path("picture.png");
     FileWatch watch(path, 1000);
@@ -306,4 +310,14 @@ TEST(FileWatch, AFileOverItsBoundIsReportedOnceAndAMissingOneIsNoChange) {
     writeWhole(path, "back");
     EXPECT_TRUE(settled(FileWatch::Change::Taken));
     EXPECT_EQ(contents, "back");
+
+    // Empty, however long, is a save between truncating and writing: no change.
+    writeWhole(path, "");
+    for (int frame = 0; frame < 60; ++frame) {
+        EXPECT_EQ(watch.check(contents), FileWatch::Change::None) << "empty";
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    writeWhole(path, "again");
+    EXPECT_TRUE(settled(FileWatch::Change::Taken));
+    EXPECT_EQ(contents, "again");
 }

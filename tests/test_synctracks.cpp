@@ -212,9 +212,10 @@ TEST(SyncFile, EditsShowOnceSettledAndBrokenEditsKeepTheLastGoodValues) {
     EXPECT_TRUE(log.contains("Sync tracks: reloaded 2 tracks from " + path + "\n"));
 }
 
-// An empty text is what a file caught between truncation and writing looks like: while tracks
-// are held it is refused, as is a text of comments only and a file over the size bound, which
-// is not even read (50 MB stood the demo still for seconds). A file at the bound is taken.
+// An empty file is what a file caught between truncation and writing looks like: it is no
+// change at all (it was "reloaded 0 tracks": every value fell to its fallback). While tracks are
+// held a text of comments only is refused, as is a file over the size bound, which is not even
+// read (50 MB stood the demo still for seconds). A file at the bound is taken.
 TEST(SyncFile, EmptyAndOversizedFilesAreRefusedWhileTracksAreHeld) {
     TempDir dir("sync");
     const std::string path = dir.path("demo.sync");
@@ -233,7 +234,6 @@ TEST(SyncFile, EmptyAndOversizedFilesAreRefusedWhileTracksAreHeld) {
         std::string text;
         std::string refusal; // empty: taken
     } cases[] = {
-        {"empty", "", path + ": no tracks in the file"},
         {"comments only", "# all gone\n\n", path + ": no tracks in the file"},
         {"one byte over the bound", overBound,
          path + ": 1048577 bytes, more than the 1048576 (1 MiB) a sync file may hold"},
@@ -256,8 +256,22 @@ TEST(SyncFile, EmptyAndOversizedFilesAreRefusedWhileTracksAreHeld) {
                   "Sync tracks: " + c.refusal + "; keeping the last good values\n");
         EXPECT_EQ(sync.value("zoom", 0, 0), 1.0f) << "the last good values stay";
     }
-    // Before any tracks are held, an empty file is simply a file without tracks.
+
+    writeFile(path, good);
+    SyncFile sync(path);
+    LogCapture log;
     writeFile(path, "");
+    for (int frame = 0; frame < 60; ++frame) {
+        EXPECT_FALSE(sync.poll());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(log.text(), "") << "an empty file is no change";
+    EXPECT_EQ(sync.value("zoom", 0, 0), 1.0f);
+    writeFile(path, "[zoom]\n0 2 step\n");
+    EXPECT_TRUE(pollUntilSettled(sync));
+
+    // Before any tracks are held, a text without tracks is simply that.
+    writeFile(path, "# nothing yet\n");
     SyncFile fresh(path);
     EXPECT_EQ(fresh.loads(), 1u);
     EXPECT_EQ(fresh.refusal(), "");

@@ -5,7 +5,8 @@
 #    golden frames (tests/golden/nextdemo, written by `make screenshots` with its capture);
 #  - live tuning: an edit of its sync file shows on screen within a second, a broken edit is
 #    refused with its file, line and reason while the picture stays, the restored file brings
-#    the golden frame back; a picture replaced on disk shows, and so does the original again;
+#    the golden frame back; thirty rewrites by plain cp are each taken whole or not at all; a
+#    picture replaced on disk shows, and so does the original again, each copy read once, whole;
 #  - Tab shows the tuning overlay and hides it again;
 #  - played on past its last position it ends by itself, cleanly, with exit status 0;
 #  - its capture program draws the golden frames exactly.
@@ -76,12 +77,31 @@ shot restored
 same "the restored sync file does not bring the golden frame back" "$work/restored.png" \
     "$golden/frame_20000.png"
 
+# Thirty rewrites by plain cp, as scripts restore a file: cp truncates, then writes, and a demo
+# that read the file in between took an empty or cut file ("reloaded 0 tracks"). Every state
+# taken must be the whole file, and the last one must show.
+sed 's/^19      1       step$/19      12      step/' "$repo/examples/nextdemo/nextdemo.sync" \
+    >"$work/edited.sync"
+logged=$(wc -l <"$work/demo.log")
+for _ in $(seq 15); do
+    cp "$work/edited.sync" "$sync"
+    sleep "0.0$((RANDOM % 10))"
+    cp "$repo/examples/nextdemo/nextdemo.sync" "$sync"
+    sleep "0.$((RANDOM % 3))"
+done
+sleep 1
+taken=$(tail -n +$((logged + 1)) "$work/demo.log" | grep '^Sync tracks: ')
+[[ -n $taken ]] || e2e_fail "none of thirty rewrites was taken"
+grep -vxF "Sync tracks: reloaded 7 tracks from examples/nextdemo/nextdemo.sync" <<<"$taken" &&
+    e2e_fail "a rewrite by cp was taken in part (above)"
+shot rewritten
+same "the last rewrite does not show" "$work/rewritten.png" "$golden/frame_20000.png"
+
 cp "$repo/data/nextdemo/dawn.png" "$run/data/nextdemo/night.png"
 log_within 2 'Reloading "data/nextdemo/night.png"'
 shot repainted
 differs "the replaced picture does not show" "$work/repainted.png" "$golden/frame_20000.png"
-# night_reloads <n>: the picture was reloaded n times or more (a copy read half-written is one
-# more reload, refused, before the whole file's).
+# night_reloads <n>: the picture was reloaded n times or more.
 # shellcheck disable=SC2317 # called through e2e_wait_until
 night_reloads() {
     (($(grep -c '^Reloading "data/nextdemo/night.png"$' "$work/demo.log") >= $1))
@@ -91,6 +111,11 @@ cp "$repo/data/nextdemo/night.png" "$run/data/nextdemo/night.png"
 e2e_wait_until 2 night_reloads $((reloads + 1)) || e2e_fail "the original picture was not reloaded"
 shot repaired
 same "the original picture does not show again" "$work/repaired.png" "$golden/frame_20000.png"
+# Each copy is read once, whole: a copy read half-written was one more reload, refused.
+(($(grep -c '^Reloading "data/nextdemo/night.png"$' "$work/demo.log") == reloads + 1)) ||
+    e2e_fail "the picture was reloaded more than once for one copy"
+grep -q 'Could not decode data/nextdemo/night.png' "$work/demo.log" &&
+    e2e_fail "a half-copied picture was decoded"
 
 key Tab
 log_within 2 "Tuning overlay on"
