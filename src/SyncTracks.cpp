@@ -105,7 +105,9 @@ bool parseKey(const std::vector<std::string>& words, SyncKey& key, std::string& 
         reason = quoted(value) + " is not a number";
         return false;
     }
-    if (std::fabs(number) > FLT_MAX) {
+    // Written to more digits than a float keeps, the largest float may read a little above it.
+    const double largestRoundingToAFloat = FLT_MAX + std::ldexp(1.0, 103);
+    if (std::fabs(number) >= largestRoundingToAFloat) {
         reason = quoted(value) + " is out of range: a value lies between -3.4e38 and 3.4e38";
         return false;
     }
@@ -114,7 +116,7 @@ bool parseKey(const std::vector<std::string>& words, SyncKey& key, std::string& 
         return false;
     }
     key.ms = static_cast<unsigned>(std::lround(seconds * 1000.0));
-    key.value = static_cast<float>(number);
+    key.value = static_cast<float>(std::clamp(number, -double(FLT_MAX), double(FLT_MAX)));
     return true;
 }
 

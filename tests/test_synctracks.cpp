@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -83,26 +84,36 @@ TEST(SyncTracks, ValuesBetweenKeysFollowEachKeysWay) {
 }
 
 // Keys at the ends of the float range: their difference passes it, which gave NaN for a step
-// and infinity for a line. Every value must be finite and lie between its two keys.
+// and infinity for a line (keys of -3e38 and 3e38 were accepted). Every value must be finite
+// and lie between its two keys, up to the largest floats.
 TEST(SyncTracks, AnyAcceptedKeysGiveFiniteValuesBetweenThem) {
-    SyncTracks tracks = parsed("[far]\n"
-                               "0  -3e38           step\n"
-                               "1   3e38           linear\n"
-                               "2  -3.4028234e38   smooth\n"
-                               "3   3.4028234e38   linear\n"
-                               "4  -1              step\n");
-    const float keys[] = {-3e38f, 3e38f, -3.4028234e38f, 3.4028234e38f, -1.0f};
-    for (unsigned ms = 0; ms <= 4000; ms += 5) {
-        const float value = tracks.value("far", ms, 0);
-        const float from = keys[ms / 1000];
-        const float to = keys[ms / 1000 + (ms < 4000 ? 1 : 0)];
-        ASSERT_TRUE(std::isfinite(value)) << ms << " ms gives " << value;
-        EXPECT_GE(value, std::min(from, to)) << ms;
-        EXPECT_LE(value, std::max(from, to)) << ms;
+    const struct {
+        const char* way;
+        float from, to;
+    } cases[] = {
+        {"step", -3e38f, 3e38f},
+        {"linear", -3e38f, 3e38f},
+        {"smooth", 3e38f, -3e38f},
+        {"linear", 3.4028234e38f, -3.4028234e38f},
+        {"smooth", -3.4028234e38f, 3.4028234e38f},
+    };
+    for (const auto& c : cases) {
+        char text[160];
+        std::snprintf(text, sizeof text, "[t]\n0 %.9g %s\n1 %.9g step\n", c.from, c.way, c.to);
+        SCOPED_TRACE(text);
+        SyncTracks tracks = parsed(text);
+        for (unsigned ms = 0; ms <= 1000; ms += 5) {
+            const float value = tracks.value("t", ms, 0);
+            ASSERT_TRUE(std::isfinite(value)) << ms << " ms gives " << value;
+            EXPECT_GE(value, std::min(c.from, c.to)) << ms;
+            EXPECT_LE(value, std::max(c.from, c.to)) << ms;
+        }
+        if (std::string(c.way) == "step") {
+            EXPECT_EQ(tracks.value("t", 500, 0), c.from);
+        } else {
+            EXPECT_NEAR(tracks.value("t", 500, 0), 0.0f, 1e31);
+        }
     }
-    EXPECT_EQ(tracks.value("far", 500, 0), -3e38f);
-    EXPECT_NEAR(tracks.value("far", 1500, 0), (3e38 - 3.4028234e38) / 2, 1e31);
-    EXPECT_EQ(tracks.value("far", 2500, 0), 0.0f);
 }
 
 TEST(SyncTracks, EveryFaultIsRefusedWithItsLineAndReason) {
@@ -135,6 +146,8 @@ TEST(SyncTracks, EveryFaultIsRefusedWithItsLineAndReason) {
         // Past the float range: no value between it and another key could be computed.
         {"[a]\n0 1e39 linear\n", 2,
          "\"1e39\" is out of range: a value lies between -3.4e38 and 3.4e38"},
+        {"[a]\n0 -3.4028236e38 linear\n", 2,
+         "\"-3.4028236e38\" is out of range: a value lies between -3.4e38 and 3.4e38"},
         // strtod stops at a NUL: "5\0zzz" was read as 5.
         {"[a]\n0 5\0zzz linear\n"s, 2, "a NUL byte: a sync file is text"},
         {"[a]\n0 1 step\n# \0\n"s, 3, "a NUL byte: a sync file is text"},
