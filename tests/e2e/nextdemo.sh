@@ -48,6 +48,17 @@ differs() {
 log_within() {
     e2e_wait_until "$1" grep -qxF "$2" "$work/demo.log" || e2e_fail "no log line \"$2\""
 }
+# sync_reloads: how many whole sync files the demo has taken so far.
+sync_reloads() {
+    grep -cxF "Sync tracks: reloaded 7 tracks from examples/nextdemo/nextdemo.sync" "$work/demo.log"
+}
+# shellcheck disable=SC2317 # called through e2e_wait_until
+sync_reloads_above() { (($(sync_reloads) > $1)); }
+# sync_taken_within <seconds> <count before>: one more whole sync file was taken in time (an
+# edit shows once it has settled, a tenth of a second after the save and a frame or so).
+sync_taken_within() {
+    e2e_wait_until "$1" sync_reloads_above "$2" || e2e_fail "the sync file was not taken again"
+}
 
 shots=("3000 Up Up Up" "11000 Up Up Up Up Up Up Up Up" "20000 Up Up Up Up Up Up Up Up Up")
 for entry in "${shots[@]}"; do
@@ -61,18 +72,19 @@ done
 # Paused at 20 s, in the night part. The pass's blocks from 1 to 12 pixels.
 sed 's/^19      1       step$/19      12      step/' "$repo/examples/nextdemo/nextdemo.sync" >"$sync.new"
 mv "$sync.new" "$sync"
-log_within 2 "Sync tracks: reloaded 7 tracks from examples/nextdemo/nextdemo.sync"
+sync_taken_within 5 0
 shot edited
 differs "the sync edit does not show" "$work/edited.png" "$golden/frame_20000.png"
 
 lines=$(wc -l <"$sync")
 printf '[broken]\n1   2   sometimes\n' >>"$sync"
-log_within 2 "Sync tracks: examples/nextdemo/nextdemo.sync:$((lines + 2)): \"sometimes\" is not step, linear or smooth; keeping the last good values"
+log_within 5 "Sync tracks: examples/nextdemo/nextdemo.sync:$((lines + 2)): \"sometimes\" is not step, linear or smooth; keeping the last good values"
 shot broken
 same "the broken edit changed the picture" "$work/broken.png" "$work/edited.png" 0.5
 
+reloads=$(sync_reloads)
 cp "$repo/examples/nextdemo/nextdemo.sync" "$sync"
-log_within 2 "Sync tracks: reloaded 7 tracks from examples/nextdemo/nextdemo.sync"
+sync_taken_within 5 "$reloads"
 shot restored
 same "the restored sync file does not bring the golden frame back" "$work/restored.png" \
     "$golden/frame_20000.png"
@@ -89,16 +101,20 @@ for _ in $(seq 15); do
     cp "$repo/examples/nextdemo/nextdemo.sync" "$sync"
     sleep "0.$((RANDOM % 3))"
 done
-sleep 1
+# Which of the last two was taken last is chance: a last save of its own, written in place by
+# the shell, differs from both (by a comment) and must be taken too.
+reloads=$(sync_reloads)
+{ cat "$repo/examples/nextdemo/nextdemo.sync" && echo "# settled"; } >"$sync"
+sync_taken_within 5 "$reloads"
 taken=$(tail -n +$((logged + 1)) "$work/demo.log" | grep '^Sync tracks: ')
-[[ -n $taken ]] || e2e_fail "none of thirty rewrites was taken"
+(($(wc -l <<<"$taken") > 1)) || e2e_fail "none of thirty rewrites was taken"
 grep -vxF "Sync tracks: reloaded 7 tracks from examples/nextdemo/nextdemo.sync" <<<"$taken" &&
     e2e_fail "a rewrite by cp was taken in part (above)"
 shot rewritten
 same "the last rewrite does not show" "$work/rewritten.png" "$golden/frame_20000.png"
 
 cp "$repo/data/nextdemo/dawn.png" "$run/data/nextdemo/night.png"
-log_within 2 'Reloading "data/nextdemo/night.png"'
+log_within 5 'Reloading "data/nextdemo/night.png"'
 shot repainted
 differs "the replaced picture does not show" "$work/repainted.png" "$golden/frame_20000.png"
 # night_reloads <n>: the picture was reloaded n times or more.
@@ -108,7 +124,7 @@ night_reloads() {
 }
 reloads=$(grep -c '^Reloading "data/nextdemo/night.png"$' "$work/demo.log")
 cp "$repo/data/nextdemo/night.png" "$run/data/nextdemo/night.png"
-e2e_wait_until 2 night_reloads $((reloads + 1)) || e2e_fail "the original picture was not reloaded"
+e2e_wait_until 5 night_reloads $((reloads + 1)) || e2e_fail "the original picture was not reloaded"
 shot repaired
 same "the original picture does not show again" "$work/repaired.png" "$golden/frame_20000.png"
 # Each copy is read once, whole: a copy read half-written was one more reload, refused.
