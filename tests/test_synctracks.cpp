@@ -11,7 +11,7 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -89,27 +89,28 @@ TEST(SyncTracks, ValuesBetweenKeysFollowEachKeysWay) {
 TEST(SyncTracks, AnyAcceptedKeysGiveFiniteValuesBetweenThem) {
     const struct {
         const char* way;
-        float from, to;
+        const char *first, *second;
     } cases[] = {
-        {"step", -3e38f, 3e38f},
-        {"linear", -3e38f, 3e38f},
-        {"smooth", 3e38f, -3e38f},
-        {"linear", 3.4028234e38f, -3.4028234e38f},
-        {"smooth", -3.4028234e38f, 3.4028234e38f},
+        {"step", "-3e38", "3e38"},
+        {"linear", "-3e38", "3e38"},
+        {"smooth", "3e38", "-3e38"},
+        {"linear", "3.40282347e38", "-3.40282347e38"}, // the largest float, to 9 digits
+        {"smooth", "-3.4028234e38", "3.4028234e38"},
     };
     for (const auto& c : cases) {
-        char text[160];
-        std::snprintf(text, sizeof text, "[t]\n0 %.9g %s\n1 %.9g step\n", c.from, c.way, c.to);
+        const std::string text = "[t]\n0 "s + c.first + " " + c.way + "\n1 " + c.second + " step\n";
         SCOPED_TRACE(text);
+        const float from = std::strtof(c.first, nullptr);
+        const float to = std::strtof(c.second, nullptr);
         SyncTracks tracks = parsed(text);
         for (unsigned ms = 0; ms <= 1000; ms += 5) {
             const float value = tracks.value("t", ms, 0);
             ASSERT_TRUE(std::isfinite(value)) << ms << " ms gives " << value;
-            EXPECT_GE(value, std::min(c.from, c.to)) << ms;
-            EXPECT_LE(value, std::max(c.from, c.to)) << ms;
+            EXPECT_GE(value, std::min(from, to)) << ms;
+            EXPECT_LE(value, std::max(from, to)) << ms;
         }
         if (std::string(c.way) == "step") {
-            EXPECT_EQ(tracks.value("t", 500, 0), c.from);
+            EXPECT_EQ(tracks.value("t", 500, 0), from);
         } else {
             EXPECT_NEAR(tracks.value("t", 500, 0), 0.0f, 1e31);
         }
