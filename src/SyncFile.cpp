@@ -13,8 +13,7 @@ bool SyncFile::poll() {
     const FileWatch::Change change = watch.check(text);
     if (change == FileWatch::Change::TooLarge)
         return refuse(watch.path(), std::to_string(watch.size()) + " bytes, more than the " +
-                                        std::to_string(maxBytes) +
-                                        " (1 MiB) a sync file may hold");
+                                        std::to_string(maxBytes) + " (1 MiB) a sync file may hold");
     if (change != FileWatch::Change::Taken)
         return false;
     SyncTracks parsed;

@@ -70,9 +70,8 @@ void Timeline::drawAt(unsigned musicMs) {
             time.musicMs = musicMs;
             time.localMs = musicMs - placed.startMs;
             time.seconds = time.localMs / 1000.0f;
-            time.progress = placed.endMs == untilTheEnd
-                                ? 0.0f
-                                : static_cast<float>(time.localMs) / (placed.endMs - placed.startMs);
+            const float length = static_cast<float>(placed.endMs - placed.startMs);
+            time.progress = placed.endMs == untilTheEnd ? 0.0f : time.localMs / length;
             placed.part->draw(time);
         }
     }

@@ -75,8 +75,7 @@ std::vector<Write> writeInPieces(const std::string& path, const std::string& tex
 void copyWithCp(const std::string& from, const std::string& to) {
     const char* argv[] = {"cp", from.c_str(), to.c_str(), nullptr};
     pid_t child = 0;
-    ASSERT_EQ(posix_spawnp(&child, "cp", nullptr, nullptr, const_cast<char* const*>(argv),
-                           environ),
+    ASSERT_EQ(posix_spawnp(&child, "cp", nullptr, nullptr, const_cast<char* const*>(argv), environ),
               0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -234,12 +233,14 @@ TEST_P(SavedWhile, PolledEveryFrameOnlyWholeVersionsAreTaken) {
     EXPECT_GE(taken.size(), static_cast<size_t>(how.edits / 10));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FileWatch, SavedWhile,
-    testing::Values(SaveCase{"InPlaceInPieces", Save::InPlaceInPieces, 100},
-                    SaveCase{"Cp", Save::Cp, 100}, SaveCase{"RenameOver", Save::RenameOver, 100},
-                    SaveCase{"SlowWriter", Save::SlowWriter, 30}),
-    [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FileWatch, SavedWhile,
+                         testing::Values(SaveCase{"InPlaceInPieces", Save::InPlaceInPieces, 100},
+                                         SaveCase{"Cp", Save::Cp, 100},
+                                         SaveCase{"RenameOver", Save::RenameOver, 100},
+                                         SaveCase{"SlowWriter", Save::SlowWriter, 30}),
+                         [](const testing::TestParamInfo<SaveCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A program that starts while its file is being written starts with the whole file: the first
 // poll waits for it to settle (it used to take what was there, often nothing).
@@ -267,9 +268,9 @@ TEST(FileWatch, TheFirstPollWaitsForAFileBeingWritten) {
     const size_t length = read ? taken.size() : 0;
     bool stalledThere = false;
     for (size_t i = 0; i + 1 < writes.size(); ++i)
-        stalledThere = stalledThere || (writes[i].length == length &&
-                                        writes[i + 1].after - writes[i].before >=
-                                            FileWatch::settleTime);
+        stalledThere =
+            stalledThere || (writes[i].length == length &&
+                             writes[i + 1].after - writes[i].before >= FileWatch::settleTime);
     EXPECT_TRUE(stalledThere) << "took " << length << " of " << text.size() << " bytes";
 }
 

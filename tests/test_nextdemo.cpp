@@ -29,8 +29,8 @@ TEST(NextDemo, EveryPartDrawsTheExtremeValuesATrackAccepts) {
     for (const char* track : tracks) {
         sync << "[" << track << "]\n";
         for (unsigned second = 0; second <= nextdemo::endMs / 1000; ++second)
-            sync << second << " " << (second % 2 ? "3e38" : "-3e38") << " "
-                 << ways[second % 3] << "\n";
+            sync << second << " " << (second % 2 ? "3e38" : "-3e38") << " " << ways[second % 3]
+                 << "\n";
     }
     sync.close();
 

@@ -266,8 +266,7 @@ TEST(SyncFile, EmptyAndOversizedFilesAreRefusedWhileTracksAreHeld) {
             EXPECT_TRUE(sync.getTracks().has("many"));
             continue;
         }
-        EXPECT_EQ(log.text(),
-                  "Sync tracks: " + c.refusal + "; keeping the last good values\n");
+        EXPECT_EQ(log.text(), "Sync tracks: " + c.refusal + "; keeping the last good values\n");
         EXPECT_EQ(sync.value("zoom", 0, 0), 1.0f) << "the last good values stay";
     }
 
