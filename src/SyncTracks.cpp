@@ -12,7 +12,8 @@ namespace {
 const double latestSeconds = 86400.0;
 
 bool isNameCharacter(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-' ||
+           c == ':';
 }
 
 std::string withoutComment(const std::string& line) {
@@ -34,6 +35,8 @@ bool parseWay(const std::string& word, SyncInterpolation& way) {
         way = SyncInterpolation::Linear;
     else if (word == "smooth")
         way = SyncInterpolation::Smooth;
+    else if (word == "ramp")
+        way = SyncInterpolation::Ramp;
     else
         return false;
     return true;
@@ -45,7 +48,7 @@ bool parseKey(const std::string& line, SyncKey& key, std::string& reason) {
     std::string time, value, way, extra;
     words >> time >> value >> way >> extra;
     if (way.empty()) {
-        reason = "a key needs three words: seconds, value, step|linear|smooth";
+        reason = "a key needs three words: seconds, value, step|linear|smooth|ramp";
         return false;
     }
     if (!extra.empty()) {
@@ -62,7 +65,7 @@ bool parseKey(const std::string& line, SyncKey& key, std::string& reason) {
         return false;
     }
     if (!parseWay(way, key.way)) {
-        reason = "\"" + way + "\" is not step, linear or smooth";
+        reason = "\"" + way + "\" is not step, linear, smooth or ramp";
         return false;
     }
     key.ms = static_cast<unsigned>(std::lround(seconds * 1000.0));
@@ -85,6 +88,8 @@ float SyncTrack::valueAt(unsigned musicMs) const {
             along = 0.0f;
         else if (from.way == SyncInterpolation::Smooth)
             along = along * along * (3.0f - 2.0f * along);
+        else if (from.way == SyncInterpolation::Ramp)
+            along = along * along;
         return from.value + (to.value - from.value) * along;
     }
     return keys.back().value;
@@ -112,7 +117,7 @@ bool SyncTracks::parse(const std::string& text, SyncTracks& result, int& line,
             for (char c : name)
                 named = named && isNameCharacter(c);
             if (!named) {
-                reason = "a track header is [name], the name of letters, digits, '.', '_', '-'";
+                reason = "a track header is [name], the name of letters, digits, '.', '_', '-', ':'";
                 return false;
             }
             if (keysByName.count(name) != 0) {
@@ -168,4 +173,15 @@ std::vector<std::string> SyncTracks::names() const {
     for (const auto& named : tracks)
         list.push_back(named.first);
     return list;
+}
+
+const std::vector<SyncKey>* SyncTracks::keys(const std::string& name) const {
+    auto found = tracks.find(name);
+    return found == tracks.end() ? nullptr : &found->second.getKeys();
+}
+
+void SyncTracks::setTrack(const std::string& name, std::vector<SyncKey> keys) {
+    tracks.erase(name);
+    if (!keys.empty())
+        tracks.emplace(name, SyncTrack(std::move(keys)));
 }

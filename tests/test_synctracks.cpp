@@ -65,8 +65,8 @@ TEST(SyncTracks, EveryFaultIsRefusedWithItsLineAndReason) {
         const char* reason;
     } cases[] = {
         {"0 1 linear\n", 1, "a key before any [track] header"},
-        {"[a]\n0 1\n", 2, "a key needs three words: seconds, value, step|linear|smooth"},
-        {"[a]\n0 1 linear\n1 2 fast\n", 3, "\"fast\" is not step, linear or smooth"},
+        {"[a]\n0 1\n", 2, "a key needs three words: seconds, value, step|linear|smooth|ramp"},
+        {"[a]\n0 1 linear\n1 2 fast\n", 3, "\"fast\" is not step, linear, smooth or ramp"},
         {"[a]\n0 one linear\n", 2, "\"one\" is not a number"},
         {"[a]\n0 nan linear\n", 2, "\"nan\" is not a number"},
         {"[a]\n-1 1 linear\n", 2, "\"-1\" is not a time in seconds from 0 to 86400"},
@@ -81,9 +81,9 @@ TEST(SyncTracks, EveryFaultIsRefusedWithItsLineAndReason) {
         {"[a]\n0 1 step\n\n[a]\n", 4, "track \"a\" is already defined on line 1"},
         {"[a]\n[b]\n0 1 step\n", 1, "track \"a\" has no keys"},
         {"[a]\n0 1 step\n[b]  # nothing follows\n", 3, "track \"b\" has no keys"},
-        {"[a b]\n", 1, "a track header is [name], the name of letters, digits, '.', '_', '-'"},
-        {"[]\n", 1, "a track header is [name], the name of letters, digits, '.', '_', '-'"},
-        {"[a\n", 1, "a track header is [name], the name of letters, digits, '.', '_', '-'"},
+        {"[a b]\n", 1, "a track header is [name], the name of letters, digits, '.', '_', '-', ':'"},
+        {"[]\n", 1, "a track header is [name], the name of letters, digits, '.', '_', '-', ':'"},
+        {"[a\n", 1, "a track header is [name], the name of letters, digits, '.', '_', '-', ':'"},
     };
     for (const auto& c : cases) {
         SyncTracks tracks = parsed("[kept]\n0 4 step\n");
@@ -121,7 +121,7 @@ TEST(SyncFile, EditsShowAtTheNextPollAndBrokenEditsKeepTheLastGoodValues) {
     writeFile(path, "[zoom]\n0 9 step\n[fade]\n0 1 sometimes\n");
     EXPECT_FALSE(sync.poll());
     EXPECT_TRUE(log.contains("Sync tracks: " + path +
-                             ":4: \"sometimes\" is not step, linear or smooth; keeping the last "
+                             ":4: \"sometimes\" is not step, linear, smooth or ramp; keeping the last "
                              "good values\n"));
     EXPECT_EQ(sync.value("zoom", 0, 0), 3.0f);
     EXPECT_FALSE(sync.getTracks().has("fade"));
