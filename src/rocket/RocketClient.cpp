@@ -67,6 +67,12 @@ void RocketClient::noteTrackNames() {
     SyncFile* sync = settings.syncPath.empty() ? nullptr : SyncFile::find(settings.syncPath);
     if (sync == nullptr)
         return;
+    // The file's tracks come first, in alphabetical order, then the names only read.
+    if (!fileNamesTaken) {
+        for (const std::string& name : sync->getTracks().names())
+            ask(name);
+        fileNamesTaken = true;
+    }
     const std::vector<std::string>& read = sync->namesRead();
     for (; namesReadSeen < read.size(); ++namesReadSeen) {
         size_t known = 0;

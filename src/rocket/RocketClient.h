@@ -62,14 +62,14 @@ public:
     };
     using TickSource = uint32_t (*)();
 
-    static const uint32_t retryMs = 1000;
-    static const uint32_t connectTimeoutMs = 3000; // connecting and the greeting
-    static const uint32_t unfinishedCommandMs = 2000;
-    static const size_t readPerFrame = 64 * 1024;
-    static const size_t mostKeysPerTrack = 100000;
-    static const size_t longestName = 255;
+    static constexpr uint32_t retryMs = 1000;
+    static constexpr uint32_t connectTimeoutMs = 3000; // connecting and the greeting
+    static constexpr uint32_t unfinishedCommandMs = 2000;
+    static constexpr size_t readPerFrame = 64 * 1024;
+    static constexpr size_t mostKeysPerTrack = 100000;
+    static constexpr size_t longestName = 255;
     // The demo's own commands waiting beyond this mean the editor reads nothing.
-    static const size_t mostUnsent = 64 * 1024;
+    static constexpr size_t mostUnsent = 64 * 1024;
 
     // ticks: a millisecond counter (SDL_GetTicks in the demo).
     RocketClient(const RocketSettings& settings, Playback& playback, TickSource ticks);
@@ -120,6 +120,7 @@ private:
     RocketTracks editorTracks;
     std::set<std::string> refusedNames;
     size_t namesReadSeen = 0;
+    bool fileNamesTaken = false;
     SyncTracks drawn;          // editorTracks in the demo's time, as handed to the sync file
     std::set<size_t> changed;  // tracks whose keys changed since the last hand-over
     bool handedOver = false;   // whether the sync file holds the editor's tracks yet

@@ -28,8 +28,8 @@
 
 class RocketXml {
 public:
-    static const size_t largestDocument = 64u << 20;
-    static const size_t longestName = 255;
+    static constexpr size_t largestDocument = 64u << 20;
+    static constexpr size_t longestName = 255;
 
     static std::string write(const RocketTracks& tracks, uint32_t rows);
     // On success fills tracks (in the document's order) and rows (0 when the document states

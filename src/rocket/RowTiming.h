@@ -17,7 +17,7 @@
 class RowTiming {
 public:
     // The last millisecond a row may start at: the sync format's one day.
-    static const unsigned latestMs = 86400000;
+    static constexpr unsigned latestMs = 86400000;
 
     // 120 bpm, 4 rows a beat until set.
     RowTiming() = default;
