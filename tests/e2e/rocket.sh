@@ -111,5 +111,8 @@ e2e_wait_exit 15 || e2e_stop
 show() {
     echo "--- demo log"; tail -n 40 "$work/demo.log"
     echo "--- editor log"; tail -n 40 "$work/editor.log"; cat "$work/editor.err"
+    local kept=${TMPDIR:-/tmp}/tirv-rocket-e2e
+    mkdir -p "$kept" && cp "$work"/*.log "$work"/*.png "$kept/" 2>/dev/null
+    echo "logs and screenshots kept in $kept"
 }
 e2e_finish "Rocket editor end-to-end: all checks passed" show

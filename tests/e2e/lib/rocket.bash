@@ -77,6 +77,9 @@ rocket_asked_in_order() {
     [[ "$asked"$'\n' == "$expected" ]]
 }
 
+# rocket_after <line> <pattern>: the editor's log matches the pattern after that line.
+rocket_after() { tail -n +"$1" "$rocket_log" | grep -qE "$2"; }
+
 # rocket_rows_after <line>: the rows the demo sent after that line of the editor's log.
 rocket_rows_after() { tail -n +"$1" "$rocket_log" | sed -n 's/^[0-9.]* SET_ROW //p'; }
 
@@ -124,7 +127,7 @@ rocket_editing_run() {
     # A seek with the demo's own keys while paused reaches the editor as its row.
     mark=$(($(wc -l <"$rocket_log") + 1))
     e2e_key 40 Up
-    e2e_wait_until 5 grep -qE ' SET_ROW 32$' <(tail -n +"$mark" "$rocket_log") ||
+    e2e_wait_until 5 rocket_after "$mark" ' SET_ROW 32$' ||
         e2e_fail "a seek with the keys while paused did not reach the editor (rows: $(rocket_rows_after "$mark" | tr '\n' ' '))"
     rocket_say row 24
     rocket_say pause 0
@@ -175,10 +178,10 @@ rocket_hostile_run() {
 # rocket_away_and_back: the editor goes; the demo says so once, plays on, tries about every
 # second (each try refused); back, it connects and asks for its tracks in the same order.
 rocket_away_and_back() {
-    local lost refused_before mark
+    local lost mark
     lost=$(rocket_demo_count '^Rocket: lost the editor')
-    refused_before=$(rocket_count ' REFUSED$')
     rocket_say row 8
+    mark=$(($(wc -l <"$rocket_log") + 1))
     rocket_say refuse
     e2e_wait_until 5 rocket_demo_more '^Rocket: lost the editor' "$lost" || e2e_fail "the loss was not said"
     rocket_values
@@ -189,11 +192,15 @@ rocket_away_and_back() {
     [[ "$(rocket_music)" != "$before" ]] || e2e_fail "the demo stopped playing without its editor"
     [[ $(rocket_demo_count '^Rocket: (lost|no editor)') == $((lost + 1)) ]] ||
         e2e_fail "the loss was said more than once: $(rocket_demo_log | grep '^Rocket: ')"
-    local tries
-    tries=$(($(rocket_count ' REFUSED$') - refused_before))
-    ((tries >= 2 && tries <= 5)) || e2e_fail "$tries tries in 3.5 s, not about one a second"
+    # The tries, each refused: about a second apart (a loaded machine stretches frames).
+    local gaps
+    gaps=$(tail -n +"$mark" "$rocket_log" | awk '/ REFUSED$/ {if (n++) printf "%.2f ", $1 - last; last = $1}')
+    (($(wc -w <<<"$gaps") >= 2)) || e2e_fail "too few tries while the editor was away: $gaps"
+    awk '{for (i = 1; i <= NF; ++i) if ($i < 0.9 || $i > 3) exit 1}' <<<"$gaps" ||
+        e2e_fail "tries not about a second apart: $gaps"
+    echo "tries while the editor was away, seconds apart: $gaps"
     mark=$(($(wc -l <"$rocket_log") + 1))
     rocket_say serve
-    e2e_wait_until 5 grep -q 'GET_TRACK 6 ' <(tail -n +"$mark" "$rocket_log") || e2e_fail "not back"
+    e2e_wait_until 5 rocket_after "$mark" 'GET_TRACK 6 ' || e2e_fail "not back"
     rocket_asked_in_order "$mark" || e2e_fail "back, the tracks were not asked in the same order"
 }
