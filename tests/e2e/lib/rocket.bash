@@ -30,19 +30,20 @@ rocket_editor_stop() {
 # rocket_say <line>: one command to the editor (see rocket_editor.py), done before it returns.
 rocket_say() {
     local done
-    done=$(grep -c " DID " "$rocket_log" 2>/dev/null)
+    done=$(rocket_count " DID ")
     echo "$*" >"$rocket_control"
     e2e_wait_until 5 rocket_more " DID " "$done"
 }
 
 # rocket_more <pattern> <count>: the editor's log has more than count lines matching.
 rocket_more() {
-    (($(grep -cE "$1" "$rocket_log" 2>/dev/null) > $2))
+    (($(rocket_count "$1") > $2))
 }
-rocket_count() { grep -cE "$1" "$rocket_log" 2>/dev/null; }
+# Counts print 0 when nothing matches (and succeed, also under set -e).
+rocket_count() { grep -cE "$1" "$rocket_log" 2>/dev/null || true; }
 # The demo's log without Windows' line ends.
 rocket_demo_log() { tr -d '\r' <"$log"; }
-rocket_demo_count() { rocket_demo_log | grep -cE "$1"; }
+rocket_demo_count() { rocket_demo_log | grep -cE "$1" || true; }
 rocket_demo_more() { (($(rocket_demo_count "$1") > $2)); }
 
 # rocket_values: the demo's overlay readout now (V), "MUSIC 3.000 S" and "name value" lines,
