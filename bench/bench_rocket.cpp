@@ -123,7 +123,8 @@ struct BenchEditor {
             for (size_t at = 0; at + 5 <= got.size() && got[at] == 2;) {
                 const uint32_t length = (uint32_t(uint8_t(got[at + 1])) << 24) |
                                         (uint32_t(uint8_t(got[at + 2])) << 16) |
-                                        (uint32_t(uint8_t(got[at + 3])) << 8) | uint8_t(got[at + 4]);
+                                        (uint32_t(uint8_t(got[at + 3])) << 8) |
+                                        uint8_t(got[at + 4]);
                 if (at + 5 + length > got.size())
                     break;
                 const std::string name = got.substr(at + 5, length);
@@ -199,7 +200,8 @@ double cpuMicroseconds() {
 
 // Processor microseconds of each poll over count frames, with before() run ahead of each (not
 // timed).
-std::vector<double> pollCosts(RocketClient& client, int count, const std::function<void()>& before) {
+std::vector<double> pollCosts(RocketClient& client, int count,
+                              const std::function<void()>& before) {
     std::vector<double> costs;
     for (int i = 0; i < count; ++i) {
         before();
@@ -234,29 +236,35 @@ void perFrameCosts() {
     for (int i = 0; i < 20; ++i)
         client.poll();
     unsigned frame = 0;
-    printSpread("connected, quiet (a row out every 8th frame)", pollCosts(client, 3000, [&] {
-                    playback.ms = 3000 + (frame++ * 16) % 20000;
-                    editor.drain();
-                }),
+    printSpread("connected, quiet (a row out every 8th frame)",
+                pollCosts(client, 3000,
+                          [&] {
+                              playback.ms = 3000 + (frame++ * 16) % 20000;
+                              editor.drain();
+                          }),
                 "us");
     uint32_t row = 0;
-    printSpread("busy (a key in every frame)", pollCosts(client, 3000, [&] {
-                    editor.send(setKey(2, 200 + (row++ % 50), 0.5f, 1));
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
-                    editor.drain();
-                }),
+    printSpread("busy (a key in every frame)",
+                pollCosts(client, 3000,
+                          [&] {
+                              editor.send(setKey(2, 200 + (row++ % 50), 0.5f, 1));
+                              std::this_thread::sleep_for(std::chrono::microseconds(200));
+                              editor.drain();
+                          }),
                 "us");
     std::string flood;
     for (uint32_t r = 0; r < 40000; ++r)
         flood += setKey(4, 300 + r % 2000, static_cast<float>(r), 2);
     size_t sent = 0;
-    printSpread("flooded (64 KiB a frame)", pollCosts(client, 300, [&] {
-                    for (int i = 0; i < 30 && sent < flood.size(); ++i)
-                        sent += editor.sendSome(flood.substr(sent, 65536));
-                    if (sent >= flood.size())
-                        sent = 0;
-                    editor.drain();
-                }),
+    printSpread("flooded (64 KiB a frame)",
+                pollCosts(client, 300,
+                          [&] {
+                              for (int i = 0; i < 30 && sent < flood.size(); ++i)
+                                  sent += editor.sendSome(flood.substr(sent, 65536));
+                              if (sent >= flood.size())
+                                  sent = 0;
+                              editor.drain();
+                          }),
                 "us");
 }
 

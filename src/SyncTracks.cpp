@@ -117,7 +117,8 @@ bool SyncTracks::parse(const std::string& text, SyncTracks& result, int& line,
             for (char c : name)
                 named = named && isNameCharacter(c);
             if (!named) {
-                reason = "a track header is [name], the name of letters, digits, '.', '_', '-', ':'";
+                reason =
+                    "a track header is [name], the name of letters, digits, '.', '_', '-', ':'";
                 return false;
             }
             if (keysByName.count(name) != 0) {

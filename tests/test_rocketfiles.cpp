@@ -107,9 +107,9 @@ const char* const richText = "[group:fade]\n"
 // A value written reads back as the very same float: the awkward ones, and a sweep of random bit
 // patterns across every exponent.
 TEST(SyncTextWriter, EveryValueReadsBackBitForBit) {
-    std::vector<float> values = {0.1f,    -0.0f,         0.0f,      1.0f / 3.0f, FLT_MIN,
-                                 FLT_TRUE_MIN, 3.0e38f,  -3.0e38f,  16777217.0f, 1e-7f,
-                                 123456.79f,   0.6f,     -30.0f,    1e9f,        9.99999e8f};
+    std::vector<float> values = {0.1f,         -0.0f,   0.0f,     1.0f / 3.0f, FLT_MIN,
+                                 FLT_TRUE_MIN, 3.0e38f, -3.0e38f, 16777217.0f, 1e-7f,
+                                 123456.79f,   0.6f,    -30.0f,   1e9f,        9.99999e8f};
     std::mt19937 random(27);
     for (int i = 0; i < 200000; ++i) {
         const float value = floatOf(static_cast<uint32_t>(random()));
@@ -175,9 +175,9 @@ TEST(RowTiming, RowsAndMillisecondsMapBothWays) {
         uint32_t row;
         unsigned ms;
     } cases[] = {
-        {120, 4, 12, 1500},  {120, 4, 192, 24000}, {150, 8, 3, 150},
-        {120, 8, 1, 63},     {120, 8, 3, 188},     {140, 4, 1, 107},
-        {140, 4, 7, 750},    {60000, 1, 5, 5},     {1, 1, 2, 120000},
+        {120, 4, 12, 1500}, {120, 4, 192, 24000}, {150, 8, 3, 150},
+        {120, 8, 1, 63},    {120, 8, 3, 188},     {140, 4, 1, 107},
+        {140, 4, 7, 750},   {60000, 1, 5, 5},     {1, 1, 2, 120000},
     };
     for (const auto& c : cases) {
         const RowTiming timing = timingOf(c.bpm, c.rowsPerBeat);
@@ -205,8 +205,8 @@ TEST(RocketTracks, KeysBetweenRowsAreRefusedOrSnapped) {
     const RowTiming timing = timingOf(120, 4);
     RocketTracks rocket;
     std::string error;
-    EXPECT_FALSE(RocketTracks::fromSyncTracks(parsed("[a]\n0 1 step\n0.2 2 step\n"), timing,
-                                              false, rocket, error));
+    EXPECT_FALSE(RocketTracks::fromSyncTracks(parsed("[a]\n0 1 step\n0.2 2 step\n"), timing, false,
+                                              rocket, error));
     EXPECT_EQ(error, "the key at 0.2 s of [a] lies between rows 1 and 2 (--snap moves keys to the "
                      "nearest row)");
     ASSERT_TRUE(RocketTracks::fromSyncTracks(parsed("[a]\n0 1 step\n0.2 2 step\n0.4 3 ramp\n"),
@@ -219,8 +219,8 @@ TEST(RocketTracks, KeysBetweenRowsAreRefusedOrSnapped) {
     EXPECT_EQ(rows, (std::vector<uint32_t>{0, 2, 3})) << "0.2 s is nearer row 2, 0.4 s row 3";
     EXPECT_EQ(rocket.keys(0).at(3).way, SyncInterpolation::Ramp);
     // Snapped onto the row of the key before: two keys cannot share a row.
-    EXPECT_FALSE(RocketTracks::fromSyncTracks(parsed("[a]\n0.2 1 step\n0.3 2 step\n"), timing,
-                                              true, rocket, error));
+    EXPECT_FALSE(RocketTracks::fromSyncTracks(parsed("[a]\n0.2 1 step\n0.3 2 step\n"), timing, true,
+                                              rocket, error));
     EXPECT_EQ(error, "the key at 0.3 s of [a] lands on row 2 with the key before it");
 }
 
@@ -279,7 +279,8 @@ TEST(RocketXml, EveryFaultIsRefusedWithItsLineAndReason) {
          "line 1: the value \"4e38\" is not a finite number within ±3e38"},
         {"<sync><tracks><track name=\"a\"><key row=\"-1\" value=\"1\" interpolation=\"0\"/>",
          "line 1: the row \"-1\" is not a whole number from 0 to 4294967295"},
-        {"<sync><tracks><track name=\"a\"><key row=\"4294967296\" value=\"1\" interpolation=\"0\"/>",
+        {"<sync><tracks><track name=\"a\"><key row=\"4294967296\" value=\"1\" "
+         "interpolation=\"0\"/>",
          "line 1: the row \"4294967296\" is not a whole number from 0 to 4294967295"},
         {"<sync><tracks><track name=\"a\"><key row=\"1\" value=\"1\" interpolation=\"4\"/>",
          "line 1: the interpolation \"4\" is not 0, 1, 2 or 3"},
@@ -317,8 +318,8 @@ TEST(RocketXml, EveryFaultIsRefusedWithItsLineAndReason) {
     std::string error;
     RocketTracks tracks;
     uint32_t rows = 0;
-    EXPECT_FALSE(RocketXml::read(std::string(RocketXml::largestDocument + 1, ' '), tracks, rows,
-                                 error));
+    EXPECT_FALSE(
+        RocketXml::read(std::string(RocketXml::largestDocument + 1, ' '), tracks, rows, error));
     EXPECT_EQ(error, "line 1: the document is over 64 MiB");
 }
 
@@ -354,8 +355,9 @@ TEST(RocketTrackFiles, WritesTheLayoutThePlayerReads) {
 
 TEST(RocketTrackFiles, EveryDamagedFileIsRefusedWithTheReason) {
     auto key = [](uint32_t row, uint32_t bits, char way) {
-        return std::string{char(row), char(row >> 8), char(row >> 16), char(row >> 24),
-                           char(bits), char(bits >> 8), char(bits >> 16), char(bits >> 24), way};
+        return std::string{char(row),        char(row >> 8),   char(row >> 16),
+                           char(row >> 24),  char(bits),       char(bits >> 8),
+                           char(bits >> 16), char(bits >> 24), way};
     };
     const std::string one("\x01\x00\x00\x00", 4), two("\x02\x00\x00\x00", 4);
     const struct {
@@ -364,8 +366,10 @@ TEST(RocketTrackFiles, EveryDamagedFileIsRefusedWithTheReason) {
     } cases[] = {
         {"\x01\x00", "shorter than its key count"},
         {one, "holds 4 bytes, not the 4 + 9 × 1 its key count asks for"},
-        {one + key(1, 0x3f800000, 0) + "x", "holds 14 bytes, not the 4 + 9 × 1 its key count asks for"},
-        {std::string("\xff\xff\xff\xff", 4), "holds 4 bytes, not the 4 + 9 × -1 its key count asks for"},
+        {one + key(1, 0x3f800000, 0) + "x",
+         "holds 14 bytes, not the 4 + 9 × 1 its key count asks for"},
+        {std::string("\xff\xff\xff\xff", 4),
+         "holds 4 bytes, not the 4 + 9 × -1 its key count asks for"},
         {one + key(0x80000000, 0x3f800000, 0), "key 1 has a negative row"},
         {one + key(3, 0x7fc00000, 0),
          "key 1 (row 3) has a value that is not a finite number within ±3e38"},
@@ -389,32 +393,31 @@ TEST(SyncConverter, RoundTripsThroughBothRocketFormatsLoseNothing) {
     const std::string canonical = SyncTextWriter::write(parsed(richText));
     writeFile(dir.path("demo.sync"), canonical);
     const std::string tempo = " --bpm 120 --rows-per-beat 4";
-    ASSERT_EQ(runSync("to-rocket " + dir.path("demo.sync") + " " + dir.path("demo.rocket") + tempo,
-                      dir)
-                  .status,
-              0);
+    ASSERT_EQ(
+        runSync("to-rocket " + dir.path("demo.sync") + " " + dir.path("demo.rocket") + tempo, dir)
+            .status,
+        0);
     EXPECT_NE(readFile(dir.path("demo.rocket")).find("<sync rows=\"192\">"), std::string::npos)
         << "to the bar after the last key (row 180)";
-    ASSERT_EQ(runSync("from-rocket " + dir.path("demo.rocket") + " " + dir.path("back.sync") +
-                          tempo,
-                      dir)
-                  .status,
-              0);
+    ASSERT_EQ(
+        runSync("from-rocket " + dir.path("demo.rocket") + " " + dir.path("back.sync") + tempo, dir)
+            .status,
+        0);
     EXPECT_EQ(readFile(dir.path("back.sync")), canonical);
     expectSameTracks(parsed(readFile(dir.path("back.sync"))), parsed(richText));
 
     std::filesystem::create_directory(dir.path("player"));
-    ASSERT_EQ(runSync("to-tracks " + dir.path("demo.sync") + " " + dir.path("player/demo") + tempo,
-                      dir)
-                  .status,
-              0);
+    ASSERT_EQ(
+        runSync("to-tracks " + dir.path("demo.sync") + " " + dir.path("player/demo") + tempo, dir)
+            .status,
+        0);
     EXPECT_TRUE(std::filesystem::exists(dir.path("player/demo_group-3afade.track")));
     EXPECT_EQ(readFile(dir.path("player/demo_z.track")).size(), 4u + 3 * 9);
-    ASSERT_EQ(runSync("from-tracks " + dir.path("player/demo") + " " + dir.path("tracks.sync") +
-                          tempo,
-                      dir)
-                  .status,
-              0);
+    ASSERT_EQ(
+        runSync("from-tracks " + dir.path("player/demo") + " " + dir.path("tracks.sync") + tempo,
+                dir)
+            .status,
+        0);
     EXPECT_EQ(readFile(dir.path("tracks.sync")), canonical);
 }
 
@@ -444,8 +447,7 @@ TEST(SyncConverter, RefusesWhatItCannotConvertAndWritesNothing) {
         {"from-tracks " + dir.path("none") + " " + dir.path("out") + tempo, 1,
          "tirv-sync: no none_*.track files in " + dir.root() + "\n"},
         {"to-rocket " + dir.path("missing.sync") + " " + dir.path("out") + tempo, 1,
-         "tirv-sync: cannot read " + dir.path("missing.sync") +
-             ": No such file or directory\n"},
+         "tirv-sync: cannot read " + dir.path("missing.sync") + ": No such file or directory\n"},
     };
     for (const auto& c : cases) {
         const ToolRun run = runSync(c.arguments, dir);
@@ -456,10 +458,10 @@ TEST(SyncConverter, RefusesWhatItCannotConvertAndWritesNothing) {
     const ToolRun noTempo = runSync("to-rocket a b", dir);
     EXPECT_EQ(noTempo.status, 2);
     EXPECT_EQ(noTempo.errors.rfind("tirv-sync: --bpm and --rows-per-beat are the demo's", 0), 0u);
-    EXPECT_EQ(runSync("to-rocket " + dir.path("offrow.sync") + " " + dir.path("out") + tempo +
-                          " --snap",
-                      dir)
-                  .status,
-              0)
+    EXPECT_EQ(
+        runSync("to-rocket " + dir.path("offrow.sync") + " " + dir.path("out") + tempo + " --snap",
+                dir)
+            .status,
+        0)
         << "snapped to row 1";
 }

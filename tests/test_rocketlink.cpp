@@ -138,7 +138,8 @@ public:
     // Exactly count bytes from the demo, running frames; what came when 5 s pass or it closed.
     std::string read(size_t count, const std::function<void()>& frame) {
         std::string got;
-        for (auto until = deadline(); got.size() < count && std::chrono::steady_clock::now() < until;) {
+        for (auto until = deadline();
+             got.size() < count && std::chrono::steady_clock::now() < until;) {
             frame();
             pollfd ready{demo, POLLIN, 0};
             if (::poll(&ready, 1, 1) != 1)
@@ -247,8 +248,8 @@ const std::string firstAsks = getTrack("fade") + getTrack("zoom") + getTrack("gl
 } // namespace
 
 TEST(RocketCommands, CommandsSplitAnywhereComeOutWhole) {
-    const std::string stream = setKey(1, 2, 0.5f, 3) + deleteKey(1, 2) + setRow(70000) + pause(1) +
-                               pause(0) + saveTracks;
+    const std::string stream =
+        setKey(1, 2, 0.5f, 3) + deleteKey(1, 2) + setRow(70000) + pause(1) + pause(0) + saveTracks;
     RocketCommandReader reader;
     std::vector<RocketCommand> commands;
     for (char byte : stream) {
@@ -324,7 +325,11 @@ TEST(DemoArguments, RocketTakesAnOptionalAddress) {
         {{"--rocket", "host:65536"}, false, true, "", 0, "\"65536\" is not a port from 1 to 65535"},
         {{"--rocket", "host:"}, false, true, "", 0, "\"-\" is not a port from 1 to 65535"},
         {{"--rocket", ":1338"}, false, true, "", 0, "\":1338\" names no host"},
-        {{"--rocket", "::1"}, false, true, "", 0,
+        {{"--rocket", "::1"},
+         false,
+         true,
+         "",
+         0,
          "\"::1\": an IPv6 address goes in brackets, [::1]:1338"},
         {{"--fast"}, false, false, "", 0, "unknown argument \"--fast\""},
     };
@@ -351,7 +356,7 @@ TEST(RocketClient, AWholeEditingRun) {
     LogCapture log;
     Session session;
     ASSERT_EQ(session.greet(firstAsks.size()), firstAsks) << "the file's tracks alphabetically, "
-                                                              "then the one only read";
+                                                             "then the one only read";
     // The demo's row, said once after the tracks.
     EXPECT_EQ(session.editor.read(5, session.frame()), setRow(0));
     EXPECT_TRUE(log.contains("Rocket: connected to the editor at 127.0.0.1:" +
@@ -416,8 +421,8 @@ TEST(RocketClient, AnEditorThatGoesAndComesBack) {
     ASSERT_TRUE(session.framesUntil([&] { return log.contains("Rocket: lost the editor"); }));
     // Closed, or reset when the editor left unread rows behind.
     const std::string line = log.lines().back();
-    const std::string start = "Rocket: lost the editor at 127.0.0.1:" +
-                              std::to_string(session.editor.port) + " (";
+    const std::string start =
+        "Rocket: lost the editor at 127.0.0.1:" + std::to_string(session.editor.port) + " (";
     const std::string end = "); the demo plays on and tries again every second";
     EXPECT_EQ(line.substr(0, start.size()), start) << line;
     EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << line;
@@ -463,8 +468,8 @@ TEST(RocketClient, HostileInputsCloseTheConnectionWithOneLine) {
         std::string line;
     } cases[] = {
         {"\x07", 0, "it sent the unknown command 7"},
-        {std::string(1, '\2') + u32(0xFFFFFFF0) + "name",
-         0, "it sent a track request (command 2), which only a demo sends"},
+        {std::string(1, '\2') + u32(0xFFFFFFF0) + "name", 0,
+         "it sent a track request (command 2), which only a demo sends"},
         {setKey(3, 0, 1, 0), 0,
          "it sent a key for track 3, which the demo never asked for (it asked for 3)"},
         {setKey(0, 0xFFFFFFFF, 1, 0), 0,

@@ -56,6 +56,11 @@ TEST(SyncTracks, ValuesBetweenKeysFollowEachKeysWay) {
     SyncTracks step = parsed("[s]\n0 1 step\n1 5 linear\n");
     EXPECT_EQ(step.value("s", 999, 0), 1.0f);
     EXPECT_EQ(step.value("s", 1000, 0), 5.0f);
+    // Ramp: the square of the way along, slow first; names may carry an editor's group.
+    SyncTracks ramp = parsed("[cam:r]\n0 2 ramp\n4 6 step\n");
+    EXPECT_EQ(ramp.value("cam:r", 1000, 0), 2.25f);
+    EXPECT_EQ(ramp.value("cam:r", 2000, 0), 3.0f);
+    EXPECT_EQ(ramp.value("cam:r", 3000, 0), 4.25f);
 }
 
 TEST(SyncTracks, EveryFaultIsRefusedWithItsLineAndReason) {
@@ -120,9 +125,10 @@ TEST(SyncFile, EditsShowAtTheNextPollAndBrokenEditsKeepTheLastGoodValues) {
 
     writeFile(path, "[zoom]\n0 9 step\n[fade]\n0 1 sometimes\n");
     EXPECT_FALSE(sync.poll());
-    EXPECT_TRUE(log.contains("Sync tracks: " + path +
-                             ":4: \"sometimes\" is not step, linear, smooth or ramp; keeping the last "
-                             "good values\n"));
+    EXPECT_TRUE(
+        log.contains("Sync tracks: " + path +
+                     ":4: \"sometimes\" is not step, linear, smooth or ramp; keeping the last "
+                     "good values\n"));
     EXPECT_EQ(sync.value("zoom", 0, 0), 3.0f);
     EXPECT_FALSE(sync.getTracks().has("fade"));
     EXPECT_FALSE(sync.poll()) << "the same broken text is reported once";

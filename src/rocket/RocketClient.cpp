@@ -85,8 +85,8 @@ void RocketClient::ask(const std::string& name) {
     if (name.size() > longestName) {
         if (refusedNames.insert(name).second)
             rzWarning() << "Rocket: a track name of " << name.size()
-                        << " bytes (255 at most) is not asked of the editor: "
-                        << name.substr(0, 40) << "..." << endl;
+                        << " bytes (255 at most) is not asked of the editor: " << name.substr(0, 40)
+                        << "..." << endl;
         return;
     }
     editorTracks.add(name);
@@ -180,8 +180,8 @@ void RocketClient::serve(uint32_t now) {
     } else if (unfinishedSince == 0 || tookAny) {
         unfinishedSince = now == 0 ? 1 : now;
     } else if (passed(now, unfinishedSince, unfinishedCommandMs)) {
-        drop(now, "Rocket: closed the connection to the editor at " + address() +
-                      ": it sent " + std::to_string(reader.pending()) + " of the " +
+        drop(now, "Rocket: closed the connection to the editor at " + address() + ": it sent " +
+                      std::to_string(reader.pending()) + " of the " +
                       std::to_string(reader.pendingCommandSize()) +
                       " bytes of a command and nothing more for 2 s" + playsOn);
         return;
@@ -225,8 +225,7 @@ void RocketClient::readInput(bool& ended, std::string& reason) {
 }
 
 bool RocketClient::apply(const RocketCommand& command, std::string& fault) {
-    const bool hasTrack =
-        command.command == rocket::SetKey || command.command == rocket::DeleteKey;
+    const bool hasTrack = command.command == rocket::SetKey || command.command == rocket::DeleteKey;
     const bool hasRow = hasTrack || command.command == rocket::SetRow;
     if (hasTrack && command.track >= editorTracks.count()) {
         fault = "a key for track " + std::to_string(command.track) +
@@ -235,8 +234,8 @@ bool RocketClient::apply(const RocketCommand& command, std::string& fault) {
         return false;
     }
     if (hasRow && command.row > settings.timing.lastRow()) {
-        fault = "row " + std::to_string(command.row) +
-                ", past the music (its time is over one day)";
+        fault =
+            "row " + std::to_string(command.row) + ", past the music (its time is over one day)";
         return false;
     }
     switch (command.command) {
@@ -344,8 +343,7 @@ void RocketClient::connectFailed(uint32_t now, const std::string& reason) {
     if (failureLogged)
         return;
     failureLogged = true;
-    rzWarning() << "Rocket: no editor at " << address() << " (" << reason << ")" << playsOn
-                << endl;
+    rzWarning() << "Rocket: no editor at " << address() << " (" << reason << ")" << playsOn << endl;
 }
 
 void RocketClient::drop(uint32_t now, const std::string& line) {

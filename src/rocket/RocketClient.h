@@ -121,9 +121,9 @@ private:
     std::set<std::string> refusedNames;
     size_t namesReadSeen = 0;
     bool fileNamesTaken = false;
-    SyncTracks drawn;          // editorTracks in the demo's time, as handed to the sync file
-    std::set<size_t> changed;  // tracks whose keys changed since the last hand-over
-    bool handedOver = false;   // whether the sync file holds the editor's tracks yet
+    SyncTracks drawn;         // editorTracks in the demo's time, as handed to the sync file
+    std::set<size_t> changed; // tracks whose keys changed since the last hand-over
+    bool handedOver = false;  // whether the sync file holds the editor's tracks yet
     uint32_t pendingRow = 0;
     bool seekPending = false;
     uint32_t reportedRow = 0;

@@ -56,8 +56,8 @@ bool RocketTracks::fromSyncTracks(const SyncTracks& from, const RowTiming& timin
         for (const SyncKey& key : *from.keys(name)) {
             uint32_t row = 0;
             const bool exact = timing.onRow(key.ms, row);
-            const std::string where = "the key at " + SyncTextWriter::formatSeconds(key.ms) +
-                                      " s of [" + name + "]";
+            const std::string where =
+                "the key at " + SyncTextWriter::formatSeconds(key.ms) + " s of [" + name + "]";
             if (!exact && !snap) {
                 error = where + " lies between rows " + std::to_string(row) + " and " +
                         std::to_string(row + 1) + " (--snap moves keys to the nearest row)";

@@ -114,7 +114,9 @@ public:
     }
 
 private:
-    bool startsWith(const char* prefix) const { return text.compare(at, strlen(prefix), prefix) == 0; }
+    bool startsWith(const char* prefix) const {
+        return text.compare(at, strlen(prefix), prefix) == 0;
+    }
 
     bool skipPast(const char* end, const char* fault, std::string& error) {
         const size_t found = text.find(end, at);
@@ -250,7 +252,8 @@ private:
 };
 
 bool readUnsigned(const std::string& word, uint32_t& number) {
-    if (word.empty() || word.size() > 10 || word.find_first_not_of("0123456789") != std::string::npos)
+    if (word.empty() || word.size() > 10 ||
+        word.find_first_not_of("0123456789") != std::string::npos)
         return false;
     const unsigned long long value = std::strtoull(word.c_str(), nullptr, 10);
     if (value > 0xFFFFFFFFull)
