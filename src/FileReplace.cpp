@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +31,10 @@ bool FileReplace::write(const std::string& path, const std::string& contents, st
         error = "cannot write " + temporary + ": " + std::strerror(errno);
         return false;
     }
+    // The file keeps its permissions (a new one gets the usual ones).
+    struct stat old;
+    if (::stat(path.c_str(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
     // The contents reach the disk before the name points at them: a crash then leaves the old
     // file or the new one.
     bool written = writeAll(fd, contents) && ::fsync(fd) == 0;

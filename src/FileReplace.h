@@ -2,9 +2,10 @@
 // never part of them, also when the writer dies midway: the text goes into a temporary file
 // beside it ("<path>.saving", in the same folder, so on the same file system), is flushed to the
 // disk, and is then moved over the file in one step (rename on POSIX; on Windows a replacing
-// move, src/windows/WindowsFileReplace.cpp). A failure leaves the old file as it was, removes the
-// temporary one and says why. Used by the Rocket editor's save and by tirv-sync. Any thread; two
-// writers of one path at once share the temporary name.
+// move, src/windows/WindowsFileReplace.cpp); on POSIX the file keeps its permissions. A failure
+// leaves the old file as it was, removes the temporary one and says why. Used by the Rocket
+// editor's save and by tirv-sync. Any thread; two writers of one path at once share the
+// temporary name.
 //
 //     std::string error;
 //     if (!FileReplace::write("examples/nextdemo/nextdemo.sync", text, error)) report(error);

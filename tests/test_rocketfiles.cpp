@@ -148,10 +148,15 @@ TEST(FileReplace, ReplacesTheWholeFileOrLeavesItAsItWas) {
     TempDir dir("replace");
     const std::string path = dir.path("demo.sync");
     writeFile(path, "old contents\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
     std::string error;
     ASSERT_TRUE(FileReplace::write(path, "new\n", error)) << error;
     EXPECT_EQ(readFile(path), "new\n");
     EXPECT_FALSE(std::filesystem::exists(path + ".saving"));
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << "the file keeps its permissions";
 
     // A folder where the temporary file should go: nothing can be written, the file stays.
     std::filesystem::create_directory(path + ".saving");
