@@ -349,6 +349,34 @@ TEST(DemoArguments, RocketTakesAnOptionalAddress) {
     }
 }
 
+// While an editor holds the tracks the file's edits wait; released, the next poll takes them.
+// The names the demo reads are noted in order, once each, and the file is found by its path.
+TEST(SyncFile, HeldTracksKeepTheFileOutUntilReleased) {
+    TempDir dir("rocket");
+    const std::string path = dir.path("demo.sync");
+    writeFile(path, "[zoom]\n0 2 step\n");
+    SyncFile sync(path);
+    EXPECT_EQ(SyncFile::find(path), &sync);
+    EXPECT_EQ(SyncFile::find(dir.path("other.sync")), nullptr);
+    SyncTracks edited;
+    edited.setTrack("fade", {{0, 0.5f, SyncInterpolation::Step}});
+    sync.hold(edited);
+    EXPECT_EQ(sync.value("fade", 0, -1), 0.5f);
+    EXPECT_EQ(sync.value("zoom", 0, -1), -1.0f);
+    writeFile(path, "[zoom]\n0 3 step\n");
+    EXPECT_FALSE(sync.poll());
+    EXPECT_EQ(sync.value("fade", 0, -1), 0.5f) << "the file waits while held";
+    sync.release();
+    EXPECT_EQ(sync.value("fade", 0, -1), 0.5f) << "released, the editor's values stay until...";
+    EXPECT_TRUE(sync.poll());
+    EXPECT_EQ(sync.value("zoom", 0, -1), 3.0f) << "...the file's edit is taken";
+    EXPECT_EQ(sync.namesRead(), (std::vector<std::string>{"fade", "zoom"}));
+    {
+        SyncFile gone(dir.path("gone.sync"));
+    }
+    EXPECT_EQ(SyncFile::find(dir.path("gone.sync")), nullptr);
+}
+
 // A whole editing run against the link: the tracks asked in their fixed order, keys set and
 // deleted reaching the values the demo reads, a seek and a pause from the editor, the rows the
 // demo sends back, a track the demo starts reading later, and a save.
