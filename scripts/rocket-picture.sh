@@ -14,7 +14,7 @@ source tests/e2e/lib/harness.bash
 source tests/e2e/lib/rocket.bash
 repo=$PWD
 e2e_workdir
-trap 'rocket_editor_stop; e2e_cleanup' EXIT
+trap 'set +e; rocket_editor_stop; e2e_cleanup' EXIT
 e2e_demo_folder nextdemo examples/nextdemo/nextdemo.sync
 "$build/tirv-sync" to-rocket "$run/examples/nextdemo/nextdemo.sync" "$work/nextdemo.rocket" \
     --bpm 120 --rows-per-beat 4

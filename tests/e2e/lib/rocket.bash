@@ -20,11 +20,13 @@ rocket_editor_start() {
     rocket_port=$(cat "$work/editor.port")
 }
 
+# Never fails: it runs in exit traps, also of scripts under set -e.
 rocket_editor_stop() {
     [[ -n "$rocket_editor_pid" ]] || return 0
     kill "$rocket_editor_pid" 2>/dev/null
     wait "$rocket_editor_pid" 2>/dev/null
     rocket_editor_pid=
+    return 0
 }
 
 # rocket_say <line>: one command to the editor (see rocket_editor.py), done before it returns.
