@@ -23,6 +23,7 @@ build=$(cd "$1" && pwd)
 repo=$PWD
 golden=$repo/tests/golden/nextdemo
 e2e_workdir
+# shellcheck disable=SC2317 # called by the exit trap
 stop_all() {
     rocket_editor_stop
     e2e_cleanup

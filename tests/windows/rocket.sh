@@ -20,11 +20,12 @@ source "$here/../e2e/lib/rocket.bash"
 winbuild=$(cd "$1" && pwd)
 native=$(cd "$2" && pwd)
 root=$(cd "$here/../.." && pwd)
-cd "$root"
+cd "$root" || exit 1
 unset TIRV_SOUND_OUTPUT PULSE_SERVER PULSE_LATENCY_MSEC
 export SDL_AUDIODRIVER=dummy
 
 e2e_workdir
+# shellcheck disable=SC2317 # called by the exit trap
 stop_all() {
     rocket_editor_stop
     wine_stop

@@ -2,6 +2,7 @@
 # wine): the scripted editor (rocket_editor.py) started and stopped, steered and read, the demo's
 # values read through its V key (the tuning overlay's readout in the log), and the editing run
 # both platforms share. Source after harness.bash; needs $work, and $log/$window of the demo.
+# shellcheck disable=SC2154 # $work, $log, $pid and $window are harness.bash's
 
 rocket_editor_pid=
 
@@ -31,10 +32,10 @@ rocket_editor_stop() {
 
 # rocket_say <line>: one command to the editor (see rocket_editor.py), done before it returns.
 rocket_say() {
-    local done
-    done=$(rocket_count " DID ")
+    local said
+    said=$(rocket_count " DID ")
     echo "$*" >"$rocket_control"
-    e2e_wait_until 5 rocket_more " DID " "$done"
+    e2e_wait_until 5 rocket_more " DID " "$said"
 }
 
 # rocket_more <pattern> <count>: the editor's log has more than count lines matching.
