@@ -20,8 +20,7 @@ TcpLink::~TcpLink() {
     close();
 }
 
-bool TcpLink::open(const std::string& host, uint16_t port, std::string& error) {
-    close();
+bool TcpLink::lookUp(const std::string& host, uint16_t port, std::string& error) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -32,19 +31,29 @@ bool TcpLink::open(const std::string& host, uint16_t port, std::string& error) {
         error = std::string("cannot find ") + host + ": " + gai_strerror(lookup);
         return false;
     }
-    const int fd = ::socket(found->ai_family, found->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                            found->ai_protocol);
+    family = found->ai_family;
+    address.assign(reinterpret_cast<const char*>(found->ai_addr), found->ai_addrlen);
+    freeaddrinfo(found);
+    return true;
+}
+
+bool TcpLink::open(std::string& error) {
+    close();
+    if (address.empty()) {
+        error = "no address looked up";
+        return false;
+    }
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         error = std::string("no socket: ") + std::strerror(errno);
-        freeaddrinfo(found);
         return false;
     }
     // Commands are small and each is worth sending at once.
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    const int started = ::connect(fd, found->ai_addr, found->ai_addrlen);
+    const int started = ::connect(fd, reinterpret_cast<const sockaddr*>(address.data()),
+                                  static_cast<socklen_t>(address.size()));
     const int reason = errno;
-    freeaddrinfo(found);
     if (started != 0 && reason != EINPROGRESS) {
         error = std::strerror(reason);
         ::close(fd);

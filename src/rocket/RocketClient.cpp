@@ -26,6 +26,13 @@ bool passed(uint32_t now, uint32_t from, uint32_t span) {
 RocketClient::RocketClient(const RocketSettings& settings, Playback& playback, TickSource ticks)
     : settings(settings), playback(playback), ticks(ticks) {
     nextAttempt = ticks();
+    // Once, before the first frame: a name may wait on the resolver.
+    std::string reason;
+    if (!link.lookUp(settings.host, settings.port, reason)) {
+        stage = Stage::Off;
+        rzError() << "Rocket: " << reason << "; no editor link, the demo plays its sync file"
+                  << endl;
+    }
 }
 
 RocketClient::~RocketClient() {
@@ -40,6 +47,8 @@ std::string RocketClient::address() const {
 }
 
 void RocketClient::poll() {
+    if (stage == Stage::Off)
+        return;
     const uint32_t now = ticks();
     noteTrackNames();
     if (stage == Stage::Waiting && static_cast<int32_t>(now - nextAttempt) >= 0)
@@ -97,7 +106,7 @@ void RocketClient::ask(const std::string& name) {
 void RocketClient::startConnecting(uint32_t now) {
     std::string reason;
     stageStarted = now;
-    if (!link.open(settings.host, settings.port, reason)) {
+    if (!link.open(reason)) {
         connectFailed(now, reason);
         return;
     }

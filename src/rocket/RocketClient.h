@@ -23,8 +23,9 @@
 // within 2 s, a connection that is not an editor's). Each ends the connection with one log line;
 // the demo plays on with the last values. Neither can an editor hold a frame up: at most 64 KiB
 // is read a frame, the rest waits for the next. With no editor, or once it goes away, the demo
-// plays on with the last values, says so once, and tries again every second. Track names over
-// 255 bytes are not asked for (logged once).
+// plays on with the last values, says so once, and tries again every second. The editor's host
+// is looked up once, when the client is made; a name that cannot be found leaves the link off
+// (one line). Track names over 255 bytes are not asked for (logged once).
 //
 // Owned by playDemo; one thread, the main loop's.
 //
@@ -85,7 +86,7 @@ public:
     std::string address() const;
 
 private:
-    enum class Stage { Waiting, Connecting, Greeting, Serving };
+    enum class Stage { Off, Waiting, Connecting, Greeting, Serving };
 
     void noteTrackNames();
     void ask(const std::string& name);

@@ -8,7 +8,12 @@ bool TcpLink::available() {
 
 TcpLink::~TcpLink() {}
 
-bool TcpLink::open(const std::string&, uint16_t, std::string& error) {
+bool TcpLink::lookUp(const std::string&, uint16_t, std::string& error) {
+    error = "a browser has no raw sockets";
+    return false;
+}
+
+bool TcpLink::open(std::string& error) {
     error = "a browser has no raw sockets";
     return false;
 }

@@ -50,8 +50,7 @@ TcpLink::~TcpLink() {
     close();
 }
 
-bool TcpLink::open(const std::string& host, uint16_t port, std::string& error) {
-    close();
+bool TcpLink::lookUp(const std::string& host, uint16_t port, std::string& error) {
     if (!startWinsock(error))
         return false;
     addrinfo hints{};
@@ -65,10 +64,21 @@ bool TcpLink::open(const std::string& host, uint16_t port, std::string& error) {
         error = "cannot find " + host + ": " + winsockError(lookup);
         return false;
     }
-    SOCKET fd = ::socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+    family = found->ai_family;
+    address.assign(reinterpret_cast<const char*>(found->ai_addr), found->ai_addrlen);
+    freeaddrinfo(found);
+    return true;
+}
+
+bool TcpLink::open(std::string& error) {
+    close();
+    if (address.empty()) {
+        error = "no address looked up";
+        return false;
+    }
+    SOCKET fd = ::socket(family, SOCK_STREAM, IPPROTO_TCP);
     if (fd == INVALID_SOCKET) {
         error = "no socket: " + winsockError(WSAGetLastError());
-        freeaddrinfo(found);
         return false;
     }
     u_long nonBlocking = 1;
@@ -76,9 +86,9 @@ bool TcpLink::open(const std::string& host, uint16_t port, std::string& error) {
     // Commands are small and each is worth sending at once.
     const BOOL on = TRUE;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
-    const int started = ::connect(fd, found->ai_addr, static_cast<int>(found->ai_addrlen));
+    const int started = ::connect(fd, reinterpret_cast<const sockaddr*>(address.data()),
+                                  static_cast<int>(address.size()));
     const int reason = WSAGetLastError();
-    freeaddrinfo(found);
     if (started != 0 && reason != WSAEWOULDBLOCK) {
         error = winsockError(reason);
         closesocket(fd);
