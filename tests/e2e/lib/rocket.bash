@@ -84,6 +84,9 @@ rocket_asked_in_order() {
 # rocket_after <line> <pattern>: the editor's log matches the pattern after that line.
 rocket_after() { tail -n +"$1" "$rocket_log" | grep -qE "$2"; }
 
+# rocket_rows_at_least <line> <count>: that many rows came after the line.
+rocket_rows_at_least() { (($(rocket_rows_after "$1" | wc -l) >= $2)); }
+
 # rocket_rows_after <line>: the rows the demo sent after that line of the editor's log.
 rocket_rows_after() { tail -n +"$1" "$rocket_log" | sed -n 's/^[0-9.]* SET_ROW //p'; }
 
@@ -173,8 +176,13 @@ rocket_hostile_run() {
         rocket_demo_log | grep -qxF "Rocket: closed the connection to the editor at 127.0.0.1:$rocket_port: $line; the demo plays on and tries again every second" ||
             e2e_fail "$bytes: the line is not \"$line\": $(rocket_demo_log | grep '^Rocket: closed' | tail -n 1)"
         e2e_wait_until 8 rocket_more 'GET_TRACK 6 ' "$connected" || e2e_fail "$bytes: not connected again"
-        rows=$(rocket_rows_after "$mark" | wc -l)
-        ((rows >= 3)) || e2e_fail "$bytes: the demo sent $rows rows meanwhile (frames held up?)"
+        # Playing on: its rows come again.
+        e2e_wait_until 5 rocket_rows_at_least "$mark" 3 || e2e_fail "$bytes: no rows since"
+        # Through a stalled half command the frames went on: rows came while it waited.
+        if [[ $line == *"nothing more for 2 s" ]]; then
+            rows=$(tail -n +"$mark" "$rocket_log" | sed -n '/ DID raw /,/ DEMO_CLOSED$/p' | grep -c ' SET_ROW ')
+            ((rows >= 5)) || e2e_fail "$bytes: $rows rows during the stall (frames held up?)"
+        fi
     done
     kill -0 "$pid" 2>/dev/null || e2e_fail "the demo did not survive the hostile inputs"
 }
