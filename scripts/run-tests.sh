@@ -4,7 +4,8 @@
 # again in the sanitized build (AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer),
 # with the sanitized demo itself played and ended with Escape, then the browser end-to-end test
 # of the web build (headless Chromium), then the Windows build under wine (its unit tests, the
-# package end to end, its sound through WASAPI), last a bounded fuzzing pass (20 s per target,
+# package end to end, its sound through WASAPI, the next demo driven by a scripted Rocket
+# editor), last a bounded fuzzing pass (20 s per target,
 # with every kept finding replayed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,6 +33,7 @@ fi
 if [[ -n $windows_build ]]; then
     echo "== Windows tests under wine ($windows_build)"
     tests/windows/run.sh "$windows_build" "$build"
+    tests/windows/rocket.sh "$windows_build" "$build"
 fi
 
 echo "== fuzzing (20 s per target)"
