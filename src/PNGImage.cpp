@@ -1,6 +1,7 @@
 #include "PNGImage.h"
 
 #include "Debug.h"
+#include "OpenFile.h"
 
 #include <png.h>
 
@@ -74,7 +75,7 @@ unsigned long mebibytesFor(size_t bytes) {
 PNGImage::PNGImage(const char* path, uint32_t maxSide) {
     data = nullptr;
 
-    FILE* file = fopen(path, "rb");
+    FILE* file = openFile(path, "rb");
     if (file == nullptr) {
         rzError() << "PNG: Failed to open " << path << " for reading\n";
         return;
