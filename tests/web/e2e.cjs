@@ -210,11 +210,12 @@ async function hiddenTab(browser) {
   const visibility = await page.evaluate(() => document.visibilityState);
   if (visibility !== 'hidden')
     throw new Failure('BROWSER', 'a tab behind another is ' + visibility + ', not hidden');
+  // Polled on a timer: a hidden tab runs no animation frames, puppeteer's default polling.
   try {
-    await page.waitForFunction(() => tirv.state === 'ended', {timeout: 15000});
+    await page.waitForFunction(() => tirv.state === 'ended', {timeout: 15000, polling: 100});
   } catch (e) {
-    check(false, 'in a hidden tab the demo did not end (music at ' + (await musicMs(page)) +
-          ' ms, hidden at ' + hiddenAt + ' ms)');
+    check(false, 'in a hidden tab the demo did not end (state ' +
+          (await page.evaluate(() => tirv.state)) + ', hidden at ' + hiddenAt + ' ms)');
   }
   check((await page.evaluate(() => document.visibilityState)) === 'hidden',
         'the tab was shown again before the end');
