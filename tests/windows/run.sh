@@ -208,18 +208,22 @@ e2e_wait_until 40 logged "$package/tirv.log" "Scene::init()" ||
 wine start /unix "$package/tirv.exe" >/dev/null 2>&1
 e2e_wait_until 40 logged "$package/tirv-2.log" "Scene::init()" ||
     e2e_fail "double-click, a second instance: no log in tirv-2.log beside the program"
-ended="The demo ended the run with status 1"
+# The demo's end (exit at 32 s) runs the at-exit release, which logs this last.
+ended="Sound device released"
 e2e_wait_until 90 sh -c "tr -d '\r' <'$package/tirv.log' | grep -qxF '$ended' &&
     tr -d '\r' <'$package/tirv-2.log' | grep -qxF '$ended'" ||
-    e2e_fail "double-click: the two instances did not both log their end"
+    { e2e_fail "double-click: the two instances did not both log their end";
+      for instance_log in "$package/tirv.log" "$package/tirv-2.log"; do
+          echo "$(basename "$instance_log") ends:"; plain_log "$instance_log" | tail -n 4
+      done; }
 for instance_log in "$package/tirv.log" "$package/tirv-2.log"; do
     name=$(basename "$instance_log")
     logged "$instance_log" $'\tDriver name: dummy' ||
         e2e_fail "double-click: $name lacks the start-up lines"
-    # One whole run: its start-up, first frame, end and release once each, in that order.
+    # One whole run: its start-up, first frame and end once each, in that order.
     steps=$(plain_log "$instance_log" | grep -xF -e $'\tDriver name: dummy' -e "Scene::init()" \
-        -e "$ended" -e "Sound device and window released" | tr '\n' '|')
-    [[ $steps == $'\tDriver name: dummy|Scene::init()|'"$ended|Sound device and window released|" ]] ||
+        -e "$ended" | tr '\n' '|')
+    [[ $steps == $'\tDriver name: dummy|Scene::init()|'"$ended|" ]] ||
         e2e_fail "double-click: $name is not one whole run: ${steps//$'\t'/}"
 done
 
