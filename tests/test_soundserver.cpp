@@ -248,9 +248,16 @@ TEST_F(ServerTest, PauseFreezesTheClockExactlyAndCorksTheServerStream) {
     SDL_Delay(300);
     EXPECT_EQ(sound.getTimeMs(stream), frozen) << "the clock moved while paused";
     EXPECT_NE(sinkInputs().find("Corked: yes"), std::string::npos) << sinkInputs();
-    // Resumed, it goes on from exactly there (held until the new stream is heard).
+    // Resumed, it goes on from exactly there: held until the new stream is heard. The new stream
+    // may already be heard by the next reading (its server thread runs beside this one: 1 ms on
+    // after 1 to 2 ms was seen, about one run in twenty-five); the reading is then on by no more
+    // than the time passed, give or take the clock's own accuracy (3 ms).
+    Uint32 resumedAt = SDL_GetTicks();
     sound.setPaused(channel, false);
-    EXPECT_EQ(sound.getTimeMs(stream), frozen);
+    unsigned resumed = sound.getTimeMs(stream);
+    Uint32 passed = SDL_GetTicks() - resumedAt;
+    EXPECT_GE(resumed, frozen);
+    EXPECT_LE(resumed, frozen + passed + 3) << passed << " ms passed since the resume";
     unsigned later = pollMonotonic(sound, stream, 500);
     EXPECT_GT(later, frozen + 200);
     EXPECT_LT(later, frozen + 600);
