@@ -2,9 +2,10 @@
 // (browsers play sound only after a gesture), starts main, and shows the end with its exit
 // status. The data package is downloaded by the page itself, before the program, and checked
 // against the size and CRC-32 the build stamped into the program (web/stamp-data-check.py): a
-// package cut short or damaged on its way is named on the page instead of being played. It also keeps what the page's tests and benchmark read, in window.tirv: the state,
-// the log, frame times, the sound level (an AnalyserNode between the demo's sound and the
-// speakers) and the music clock against the Web Audio schedule.
+// package cut short or damaged on its way is named on the page instead of being played. It also
+// keeps what the page's tests and benchmark read, in window.tirv: the state, the log, frame
+// times, the sound level (an AnalyserNode between the demo's sound and the speakers) and the
+// music clock against the Web Audio schedule.
 'use strict';
 
 (function () {
