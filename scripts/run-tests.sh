@@ -14,7 +14,9 @@ asan_build=$2
 web_build=${3:-}
 windows_build=${4:-}
 export SDL_AUDIODRIVER=dummy
-display="-screen 0 1024x768x24"
+# -noreset: an X server resets when its last client leaves, and a test connecting during the
+# reset is refused (one in a few hundred under load), so the server stays as it is.
+display="-screen 0 1024x768x24 -noreset"
 
 echo "== tests ($build)"
 xvfb-run -a -s "$display" ctest --test-dir "$build" --output-on-failure -j2
