@@ -9,8 +9,8 @@
 #  - Tab shows the tuning overlay and hides it again;
 #  - played on past its last position it ends by itself, cleanly, with exit status 0;
 #  - its capture program draws the golden frames exactly.
-# It runs in a working folder of its own (e2e_demo_folder: data/ linked, its pictures and sync
-# file copied), so the edits touch no file of the repository.
+# It runs in a working folder of its own holding only the files its registration ships
+# (e2e_demo_folder), so the edits touch no file of the repository.
 set -u
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/lib/harness.bash"
@@ -19,7 +19,7 @@ repo=$PWD
 golden=$repo/tests/golden/nextdemo
 e2e_workdir
 
-e2e_demo_folder nextdemo examples/nextdemo/nextdemo.sync
+e2e_demo_folder "$build" tirv-nextdemo || { e2e_fail "no files registered for tirv-nextdemo"; exit 1; }
 sync=$run/examples/nextdemo/nextdemo.sync
 
 e2e_xserver 640x480 || { e2e_fail "cannot start an X server"; exit 1; }
