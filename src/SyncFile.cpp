@@ -16,11 +16,12 @@ bool SyncFile::poll() {
     int line = 0;
     std::string reason;
     if (!SyncTracks::parse(text, parsed, line, reason)) {
-        rzError() << "Sync tracks: " << watch.path() << ":" << line << ": " << reason
-                  << "; keeping the last good values" << endl;
+        lastRefusal = watch.path() + ":" + std::to_string(line) + ": " + reason;
+        rzError() << "Sync tracks: " << lastRefusal << "; keeping the last good values" << endl;
         return false;
     }
     tracks = parsed;
+    lastRefusal.clear();
     ++loadCount;
     rzDebug() << "Sync tracks: " << (loadCount == 1 ? "read " : "reloaded ")
               << tracks.names().size() << " tracks from " << watch.path() << endl;

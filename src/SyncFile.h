@@ -29,9 +29,13 @@ public:
     const std::string& path() const { return watch.path(); }
     // How many times good tracks were taken, the first read included.
     unsigned loads() const { return loadCount; }
+    // The last refusal as "FILE:LINE: reason" (the log line's middle), empty after a good read:
+    // what the tuning overlay shows until the file is mended.
+    const std::string& refusal() const { return lastRefusal; }
 
 private:
     FileWatch watch;
     SyncTracks tracks;
     unsigned loadCount = 0;
+    std::string lastRefusal;
 };

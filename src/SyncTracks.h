@@ -13,6 +13,7 @@
 // Before its first key a track holds the first value, after its last key the last value.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ public:
     float value(const std::string& name, unsigned musicMs, float fallback) const;
     // Track names in alphabetical order.
     std::vector<std::string> names() const;
+    // The first limit of them, for a readout that shows only what fits.
+    std::vector<std::string> names(size_t limit) const;
+    size_t size() const { return tracks.size(); }
 
 private:
     std::map<std::string, SyncTrack> tracks;
