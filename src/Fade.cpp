@@ -18,7 +18,7 @@ float Fade::opacityAt(float progress) const {
 void Fade::cover(float opacity, float red, float green, float blue) {
     if (!(opacity > 0.0f))
         return;
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT);
     projection::pushUnitOrtho();
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_DEPTH_TEST);

@@ -2,8 +2,8 @@
 // unless told otherwise. As a Part on a Timeline it fades over its own span, its opacity going in
 // a straight line from one value at the span's start to another at its end; added after the parts
 // it covers, it is drawn over them. Drawn by hand (cover) it takes any opacity, a sync track's
-// value for one. Sets up and restores what it changes (matrices, enables, blending, colour) in
-// one pass; leaves the bound texture alone. Needs the GL context.
+// value for one. Sets up and restores what it changes (matrices and matrix mode, enables,
+// blending, colour) in one pass; leaves the bound texture alone. Needs the GL context.
 //
 //     Fade fadeIn(1.0f, 0.0f);                  // from black to the picture
 //     Fade fadeOut(0.0f, 1.0f);                 // from the picture to black
