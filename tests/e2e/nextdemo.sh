@@ -6,7 +6,9 @@
 #  - live tuning: an edit of its sync file shows on screen within a second, a broken edit is
 #    refused with its file, line and reason while the picture stays, the restored file brings
 #    the golden frame back; a picture replaced on disk shows, and so does the original again;
-#  - Tab shows the tuning overlay and hides it again;
+#  - Tab shows the tuning overlay and hides it again; the overlay shows a refusal until the file
+#    is mended; A and B set a loop whose end takes the music back to its start, C clears it,
+#    and the three act only while the overlay shows;
 #  - played on past its last position it ends by itself, cleanly, with exit status 0;
 #  - its capture program draws the golden frames exactly.
 # It runs in a working folder of its own holding only the files its registration ships
@@ -47,6 +49,13 @@ differs() {
 log_within() {
     e2e_wait_until "$1" grep -qxF "$2" "$work/demo.log" || e2e_fail "no log line \"$2\""
 }
+# log_count <fixed line>: how many times the line is in the demo's log.
+log_count() { grep -cxF "$1" "$work/demo.log"; }
+# log_count_at_least <n> <fixed line>: the line is there n times or more.
+log_count_at_least() { (($(log_count "$2") >= $1)); }
+# The same for lines that start with a text.
+log_count_prefix() { grep -c "^$1" "$work/demo.log"; }
+log_prefix_at_least() { (($(log_count_prefix "$2") >= $1)); }
 
 shots=("3000 Up Up Up" "11000 Up Up Up Up Up Up Up Up" "20000 Up Up Up Up Up Up Up Up Up")
 for entry in "${shots[@]}"; do
@@ -96,8 +105,46 @@ key Tab
 log_within 2 "Tuning overlay on"
 shot overlay
 differs "the overlay does not show" "$work/overlay.png" "$golden/frame_20000.png"
+
+# The overlay shows a refusal (on its red band) until the file is mended.
+reloads=$(log_count "Sync tracks: reloaded 7 tracks from examples/nextdemo/nextdemo.sync")
+printf '[broken]\n1   2   sometimes\n' >>"$sync"
+e2e_wait_until 2 log_count_at_least 2 "Sync tracks: examples/nextdemo/nextdemo.sync:$((lines + 2)): \"sometimes\" is not step, linear or smooth; keeping the last good values" ||
+    e2e_fail "the second broken edit was not refused"
+shot overlay-refused
+differs "the refusal does not show on the overlay" "$work/overlay-refused.png" "$work/overlay.png"
+cp "$repo/examples/nextdemo/nextdemo.sync" "$sync"
+e2e_wait_until 2 log_count_at_least $((reloads + 1)) \
+    "Sync tracks: reloaded 7 tracks from examples/nextdemo/nextdemo.sync" ||
+    e2e_fail "the mended file was not read"
+shot overlay-mended
+# The frames-per-second figure may differ by a digit or two.
+same "the refusal stays on the overlay after the mend" "$work/overlay-mended.png" \
+    "$work/overlay.png" 0.5
+
+# A-B loop, paused at 20 s: A there, B a second on. The paused music sits at the loop's end, so
+# the loop takes it back to 20 s: with the overlay hidden, the golden frame of 20 s shows.
+key a
+log_within 2 "Loop start 20.000 s"
+key Up b
+log_within 2 "Loop 20.000 - 21.000 s"
 key Tab
 log_within 2 "Tuning overlay off"
+shot looped
+same "the loop did not take the music back to its start" "$work/looped.png" \
+    "$golden/frame_20000.png"
+# Played, the music comes round again and again (each time the timer goes back with it); hidden,
+# the overlay's keys are the demo's: C clears nothing.
+key c
+rewinds=$(log_count_prefix "Rewinded to: ")
+key space
+e2e_wait_until 10 log_prefix_at_least $((rewinds + 2)) "Rewinded to: " ||
+    e2e_fail "the playing music did not loop"
+key space Tab c Tab
+log_within 2 "Loop cleared"
+(($(log_count "Loop cleared") == 1)) || e2e_fail "C cleared the loop with the overlay hidden"
+# Back to 20 s, paused, for the end below.
+key Page_Down Page_Down Page_Down Up Up Up Up Up Up Up Up Up Up Up Up Up Up Up Up Up Up Up Up
 
 # From 23 s on it plays to its end by itself.
 key Up Up Up space
