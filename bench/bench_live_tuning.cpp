@@ -1,7 +1,7 @@
 // What live tuning costs a frame: polling the next demo's sync file and pictures when nothing
 // changed (once a frame, every frame), polling while the file is fresh (read and compared every
-// frame for its first second), parsing the file after an edit, and reloading one picture after an
-// edit. Prints figures; asserts nothing. Run from the repository root (reads data/ and
+// frame for its first second), parsing the file after an edit, reloading one picture after an
+// edit, and the tuning overlay over 100 000 tracks. Prints figures; asserts nothing. Run from the repository root (reads data/ and
 // examples/nextdemo/).
 #include "Core.h"
 #include "EngineSetup.h"
@@ -9,6 +9,9 @@
 #include "NextDemoAssets.h"
 #include "SyncFile.h"
 #include "Texture.h"
+#include "TuningOverlay.h"
+
+#include <GL/gl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -86,6 +89,43 @@ int main() {
             microsecondsEach(20, [&] { dawn->reload(nextdemo::picturePaths[nextdemo::Dawn]); }) /
             1000.0;
         std::printf("picture reload after an edit (512x512 RGB): %.1f ms\n", reload);
+
+        // The overlay shows only the lines that fit; with a file of 100 000 tracks it used to
+        // lay out and draw every one of them, every frame.
+        std::string many;
+        for (int n = 0; n < 100000; ++n)
+            many += "[t" + std::to_string(100000 + n) + "]\n0 " + std::to_string(n) + " step\n";
+        SyncTracks hundredThousand;
+        SyncTracks::parse(many, hundredThousand, line, reason);
+        TuningOverlay overlay(640, 480);
+        overlay.toggle();
+        TuningReadout readout;
+        readout.musicMs = 12345;
+        readout.framesPerSecond = 60;
+        const double drawn = microsecondsEach(200, [&] {
+            overlay.draw(readout, hundredThousand);
+            glFinish();
+        });
+        const double few = microsecondsEach(200, [&] {
+            overlay.draw(readout, parsed);
+            glFinish();
+        });
+        const double laidOut = microsecondsEach(200, [&] {
+            sink += static_cast<float>(TuningOverlay::lines(readout, hundredThousand,
+                                                            overlay.maxLines(),
+                                                            overlay.maxColumns())
+                                           .size());
+        });
+        // What laying out every line cost before, drawing them aside.
+        const double everyLine = microsecondsEach(5, [&] {
+            sink += static_cast<float>(
+                TuningOverlay::lines(readout, hundredThousand, 200000, 1000).size());
+        });
+        std::printf("tuning overlay over %zu tracks (%zu lines shown): %.1f us a frame drawn "
+                    "(%.1f us of it laying out the lines; every line would take %.1f ms); over "
+                    "the next demo's %zu: %.1f us\n",
+                    hundredThousand.size(), overlay.maxLines(), drawn, laidOut, everyLine / 1000,
+                    parsed.size(), few);
     }
     Core::getInstance()->deinit();
     fs::remove_all(scratch);
