@@ -6,10 +6,12 @@ set -u
 cd "$(dirname "$0")/.."
 # shellcheck source-path=SCRIPTDIR
 source tests/web/lib.bash
-site=$(cd "${1:-build-web}/site" && pwd)
+build=${1:-build-web}
+site=$(cd "$build/site" && pwd)
 
 echo "== download size"
-for program in tirv tirv-showcase; do
+# Every registered program: each carries only its own files (programs.txt, "program:page:kind").
+for program in $(cut -d: -f1 "$build/programs.txt"); do
     total=0
     gzipped=0
     line=""
