@@ -22,15 +22,15 @@
 #   native    <program>: playDemo(<function>()), generated from cmake/DemoMain.cpp.in;
 #             <program>-capture: its frame-exact capture (runCapture, tools/capture);
 #             <program>-parts: a static library of its sources linking the effects toolkit (and
-#             with it the engine, the image layer and the log), for both and for tests;
-#             shipped/<program>.files in the build tree: its DATA, one path a line, for tests.
+#             with it the engine, the image layer and the log), for both and for tests.
 #   browser   site/<program>.js, .wasm and .data (its DATA only, preloaded where it reads them)
 #             and its page, site/<program minus "tirv-">.html from web/page.html.in (PAGE
 #             overrides the name) (web/WebPlatform.cmake).
 #   Windows   bin/<program>.exe, its place in the package tirv-windows.zip (every program, the
 #             DATA of all), and a zip of its own, packages/<program>.zip: the exe, SDL.dll, its
 #             DATA and a README (windows/WindowsPlatform.cmake).
-# A program (tirv_add_program) gets the same but for the capture and the zip of its own.
+# A program (tirv_add_program) gets the same but for the capture and the zip of its own. Every
+# build also writes shipped/<program>.files: its DATA, one path a line, for the tests.
 # Native programs land in the build directory's top level and run from the repository root.
 set(TIRV_DEMO_TEMPLATES ${CMAKE_CURRENT_LIST_DIR})
 get_filename_component(TIRV_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
@@ -62,14 +62,15 @@ function(tirv_ship program kind)
     if(SHIP_DATA)
         tirv_shipped_files(files ${SHIP_DATA}) # checks the paths in every build
     endif()
+    # The tests read what each program ships: its DATA, one path a line.
+    string(REPLACE ";" "\n" lines "${SHIP_DATA}")
+    file(WRITE ${CMAKE_BINARY_DIR}/shipped/${program}.files "${lines}\n")
     if(TIRV_PLATFORM STREQUAL Web)
         tirv_web_ship(${program} ${kind})
     elseif(TIRV_PLATFORM STREQUAL Windows)
         tirv_windows_ship(${program} ${kind})
     else()
         set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-        string(REPLACE ";" "\n" lines "${SHIP_DATA}")
-        file(WRITE ${CMAKE_BINARY_DIR}/shipped/${program}.files "${lines}\n")
     endif()
     set_property(GLOBAL APPEND PROPERTY TIRV_PROGRAMS ${program})
 endfunction()
