@@ -10,9 +10,9 @@
 #    own end gives 1;
 # 4. Ctrl+C (SIGINT to the wine process, a console control event) ends it through the normal
 #    shut-down with 130;
-# 5. started as by a double-click (a console of its own), the log goes to tirv.log beside it;
-# 6. each demo's own zip holds exactly its exe, SDL.dll, its README and its registered files, and
-#    plays from them.
+# 5. each demo's own zip holds exactly its exe, SDL.dll, its README and its registered files, and
+#    plays from them;
+# 6. started as by a double-click (a console of its own), the log goes to tirv.log beside it.
 # Everything it starts (Xvfb, wineserver, PulseAudio, the recorder) is stopped by its PID or its
 # prefix on exit, also on failure.
 #
@@ -179,16 +179,7 @@ e2e_wait_exit 15 || e2e_stop
 logged "$log" "SIGINT received. Exiting..." && logged "$log" "Sound device and window released" ||
     e2e_fail "Ctrl+C: no normal shut-down in the log"
 
-# 5. As by a double-click: a console of its own (wine's start makes one), so the log goes to
-#    tirv.log beside the program. (Keys do not reach a program started so under wine here; the
-#    prefix's end stops it.)
-wine start /unix "$package/tirv.exe" >/dev/null 2>&1
-e2e_wait_until 40 logged "$package/tirv.log" "Scene::init()" ||
-    e2e_fail "double-click: no log in tirv.log beside the program"
-logged "$package/tirv.log" $'\tDriver name: dummy' ||
-    e2e_fail "double-click: the log file lacks the start-up lines"
-
-# 6. Each demo alone: its own zip (packages/<demo>.zip) holds its exe, SDL.dll, its README and
+# 5. Each demo alone: its own zip (packages/<demo>.zip) holds its exe, SDL.dll, its README and
 #    exactly the files its registration ships (shipped/<demo>.files), and plays from them,
 #    started from another folder: a window, no file missed, Escape gives 0. The next demo also
 #    reads its sync tracks and plays to its own end, 0.
@@ -232,6 +223,15 @@ for zip in "${zips[@]}"; do
     ! plain_log "$log" | grep -E 'Failed to (open|load)|not read|GL error' ||
         e2e_fail "$demo: its own zip misses files"
 done
+
+# 6. As by a double-click (last: the program stays until the prefix ends): a console of its own (wine's start makes one), so the log goes to
+#    tirv.log beside the program. (Keys do not reach a program started so under wine here; the
+#    prefix's end stops it.)
+wine start /unix "$package/tirv.exe" >/dev/null 2>&1
+e2e_wait_until 40 logged "$package/tirv.log" "Scene::init()" ||
+    e2e_fail "double-click: no log in tirv.log beside the program"
+logged "$package/tirv.log" $'\tDriver name: dummy' ||
+    e2e_fail "double-click: the log file lacks the start-up lines"
 
 echo "Windows tests took $((SECONDS - started)) s"
 e2e_finish "Windows under wine: all checks passed"
