@@ -11,7 +11,7 @@ site=$(cd "$build/site" && pwd)
 
 echo "== download size"
 # Every registered program: each carries only its own files (programs.txt, "program:page:kind").
-for program in $(cut -d: -f1 "$build/programs.txt"); do
+while IFS=: read -r program _; do
     total=0
     gzipped=0
     line=""
@@ -25,7 +25,7 @@ for program in $(cut -d: -f1 "$build/programs.txt"); do
         line+="$ext $((raw / 1024)) KiB (gzip $((gz / 1024))), "
     done
     echo "  $program: ${line}total $((total / 1024)) KiB, gzipped $((gzipped / 1024)) KiB"
-done
+done <"$build/programs.txt"
 
 web_workdir
 export WORK=$work

@@ -52,9 +52,11 @@ log_within() {
 # log_count <fixed line>: how many times the line is in the demo's log.
 log_count() { grep -cxF "$1" "$work/demo.log"; }
 # log_count_at_least <n> <fixed line>: the line is there n times or more.
+# shellcheck disable=SC2317 # called through e2e_wait_until
 log_count_at_least() { (($(log_count "$2") >= $1)); }
 # The same for lines that start with a text.
 log_count_prefix() { grep -c "^$1" "$work/demo.log"; }
+# shellcheck disable=SC2317 # called through e2e_wait_until
 log_prefix_at_least() { (($(log_count_prefix "$2") >= $1)); }
 
 shots=("3000 Up Up Up" "11000 Up Up Up Up Up Up Up Up" "20000 Up Up Up Up Up Up Up Up Up")

@@ -11,7 +11,8 @@ site=$1/site
 export FRAMETOOL=$(cd "$2" && pwd)/tirv-frametool
 export GOLDEN=$PWD/tests/golden
 
-export PROGRAMS=$(cd "$1" && pwd)/programs.txt
+PROGRAMS=$(cd "$1" && pwd)/programs.txt
+export PROGRAMS
 [[ -f $PROGRAMS ]] || { echo "BUILD FAILURE: $PROGRAMS is missing (make web)"; exit 1; }
 # Each registered program's page and files (programs.txt: "program:page:kind" a line).
 files=(../test-site/test-glstate.js)
