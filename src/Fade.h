@@ -8,7 +8,7 @@
 //     Fade fadeIn(1.0f, 0.0f);                  // from black to the picture
 //     Fade fadeOut(0.0f, 1.0f);                 // from the picture to black
 //     timeline->add(0, 1500, &fadeIn);          // added after the parts under it
-//     timeline->add(22500, 24001, &fadeOut);
+//     timeline->add(22500, 24000, &fadeOut);   // to black on the last frame
 //     Fade::cover(1.0f - sync.value("fade", musicMs, 1.0f));   // or by hand, in update
 #pragma once
 

@@ -1,5 +1,5 @@
 # What the browser build does differently: the system libraries (from scripts/build-web-libs.sh's
-# cache, TIRV_WEB_LIBS), the link options every program takes, and what a registered program
+# cache, TIRV_WEB_LIBS: zlib, libpng, libogg, libvorbis, KissFFT), the link options every program takes, and what a registered program
 # becomes (tirv_web_ship, called by cmake/TirvDemo.cmake): a program file set in site/ with its
 # files preloaded, and its page from web/page.html.in.
 set(TIRV_WEB_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -15,10 +15,11 @@ tirv_dependency(gl)
 tirv_dependency(png png16 z)
 tirv_dependency(vorbis vorbisfile vorbis ogg)
 tirv_dependency(vorbisenc vorbisenc vorbis ogg)
+tirv_dependency(fft kissfft-float)
 # No sound server and no X display in a page: the browser's files stand in (src/CMakeLists.txt).
 tirv_dependency(soundsystem)
 tirv_dependency(display)
-include_directories(SYSTEM ${TIRV_WEB_LIBS}/include)
+include_directories(SYSTEM ${TIRV_WEB_LIBS}/include ${TIRV_WEB_LIBS}/include/kissfft)
 link_directories(${TIRV_WEB_LIBS}/lib)
 
 # The engine's GL state setters go through src/web/WebGLState.cpp (a client-side record), and a

@@ -1,15 +1,15 @@
 # What the Windows build does differently: the system libraries (from
-# scripts/build-windows-libs.sh's cache, TIRV_WINDOWS_LIBS: zlib, libpng, libogg and libvorbis
-# linked in, classic SDL 1.2 as SDL.dll beside the programs), and what a registered program
+# scripts/build-windows-libs.sh's cache, TIRV_WINDOWS_LIBS: zlib, libpng, libogg, libvorbis and
+# KissFFT linked in, classic SDL 1.2 as SDL.dll beside the programs), and what a registered program
 # becomes (tirv_windows_ship, called by cmake/TirvDemo.cmake): bin/<program>.exe, its place in
-# the package of every program, and for a demo a zip of its own (tirv_windows_packages).
+# the package of every program, and for a demo a zip of its own (tirv_windows_demo_zip).
 set(TIRV_WINDOWS_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(LIBS ${TIRV_WINDOWS_LIBS})
 set(SDL_IMPORT ${LIBS}/lib/libSDL.dll.a)
 
 # M_PI and friends are behind this in Windows' math.h.
 add_compile_definitions(_USE_MATH_DEFINES)
-include_directories(SYSTEM ${LIBS}/include ${LIBS}/include/SDL)
+include_directories(SYSTEM ${LIBS}/include ${LIBS}/include/SDL ${LIBS}/include/kissfft)
 link_directories(${LIBS}/lib)
 # The C and C++ runtimes and the thread library go into each program: the package then needs
 # no DLL but SDL.dll.
@@ -24,6 +24,7 @@ tirv_dependency(gl glu32 opengl32)
 tirv_dependency(png png16 z)
 tirv_dependency(vorbis vorbisfile vorbis ogg)
 tirv_dependency(vorbisenc vorbisenc vorbis ogg)
+tirv_dependency(fft kissfft-float)
 # WASAPI (COM) for the sound system's clocked output; the window's own calls for full screen.
 tirv_dependency(soundsystem ole32 uuid)
 tirv_dependency(display user32)

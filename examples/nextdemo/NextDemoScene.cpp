@@ -14,7 +14,7 @@ NextDemoScene::NextDemoScene(const DemoDescription& demo)
       night(tuning.syncFile(), *pictures.get(nextdemo::Night)) {
     add(nextdemo::dawnMs, nextdemo::latticeMs, &dawn);
     add(nextdemo::latticeMs, nextdemo::nightMs, &lattice);
-    add(nextdemo::nightMs, nextdemo::endMs + 1, &night);
+    add(nextdemo::nightMs, nextdemo::endMs, &night); // up to the end: draws the last frame
     endAt(demo.endMs, demo.endStatus);
 }
 

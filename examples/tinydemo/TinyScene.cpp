@@ -7,10 +7,10 @@
 TinyScene::TinyScene(const DemoDescription& demo)
     : tuning(demo.syncPath, static_cast<int>(demo.width), static_cast<int>(demo.height)),
       title(tuning.syncFile(), demo.picturePaths.front()), fadeIn(1.0f, 0.0f), fadeOut(0.0f, 1.0f) {
-    add(0, demo.endMs + 1, &title);
+    add(0, demo.endMs, &title); // up to the end: draws the last frame
     // Added after the title: drawn over it.
     add(0, 1500, &fadeIn);
-    add(demo.endMs - 1500, demo.endMs + 1, &fadeOut);
+    add(demo.endMs - 1500, demo.endMs, &fadeOut);
     endAt(demo.endMs, demo.endStatus);
 }
 

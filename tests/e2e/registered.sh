@@ -45,7 +45,14 @@ for program in "${programs[@]}"; do
     log=$work/$program.log
     "$build/$program" 2>"$log" &
     pid=$!
-    window=$(timeout "$e2e_window_timeout" xdotool search --sync --pid "$pid" | head -n 1)
+    # Searched again and again, not with --sync: a window going away during a search (the
+    # previous program's) ends xdotool with BadWindow.
+    window=
+    deadline=$((SECONDS + e2e_window_timeout))
+    while [[ -z $window ]] && ((SECONDS < deadline)); do
+        window=$(xdotool search --pid "$pid" 2>/dev/null | head -n 1)
+        [[ -n $window ]] || sleep 0.1
+    done
     if [[ -z $window ]]; then
         e2e_fail "$program: no window from its own files"
         e2e_stop
