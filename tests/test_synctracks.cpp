@@ -351,19 +351,23 @@ TEST(SyncFile, TheRefusalStaysUntilTheNextGoodRead) {
     EXPECT_EQ(sync.refusal(), "");
 
     writeFile(path, "[zoom]\n0 1 step\n1 2 fast\n");
-    EXPECT_FALSE(sync.poll());
+    EXPECT_FALSE(pollUntilSettled(sync));
     const std::string refused = path + ":3: \"fast\" is not step, linear or smooth";
     EXPECT_EQ(sync.refusal(), refused);
-    EXPECT_FALSE(sync.poll());
-    EXPECT_EQ(sync.refusal(), refused) << "nothing new: the refusal stands";
+    // A quarter of a second of frames with nothing new: the refusal stands.
+    for (int frame = 0; frame < 50; ++frame) {
+        EXPECT_FALSE(sync.poll());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(sync.refusal(), refused);
 
     writeFile(path, "[zoom]\n0 1 step\n[zoom]\n0 2 step\n");
-    EXPECT_FALSE(sync.poll());
+    EXPECT_FALSE(pollUntilSettled(sync));
     EXPECT_EQ(sync.refusal(), path + ":3: track \"zoom\" is already defined on line 1")
         << "a newer refusal replaces the older";
 
     writeFile(path, "[zoom]\n0 4 step\n");
-    EXPECT_TRUE(sync.poll());
+    EXPECT_TRUE(pollUntilSettled(sync));
     EXPECT_EQ(sync.refusal(), "");
     EXPECT_EQ(sync.value("zoom", 0, 0), 4.0f);
 }

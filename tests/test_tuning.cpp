@@ -16,7 +16,9 @@
 
 #include <GL/gl.h>
 #include <fstream>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -221,18 +223,31 @@ TEST(LiveTuning, TheOverlayShowsTheRefusalUntilTheNextGoodRead) {
         return row[0] > 100 && row[1] < 40 && row[2] < 40;
     };
 
+    // Frames 5 ms apart until the refusal reads as expected (an edit is taken once it has
+    // settled, a tenth of a second after the save), for at most 5 s.
+    auto pollUntilRefusal = [&](const std::string& expected) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (tuning.syncFile().refusal() != expected &&
+               std::chrono::steady_clock::now() < giveUp) {
+            tuning.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return tuning.syncFile().refusal();
+    };
+
     tuning.poll();
     EXPECT_EQ(tuning.syncFile().refusal(), "");
     EXPECT_FALSE(bandIsRed());
     writeFile(path, "[zoom]\n0 1 step\n2 x linear\n");
-    tuning.poll();
-    EXPECT_EQ(tuning.syncFile().refusal(), path + ":3: \"x\" is not a number");
+    const std::string refused = path + ":3: \"x\" is not a number";
+    EXPECT_EQ(pollUntilRefusal(refused), refused);
     EXPECT_TRUE(bandIsRed());
-    tuning.poll();
+    for (int frame = 0; frame < 30; ++frame)
+        tuning.poll();
     EXPECT_TRUE(bandIsRed()) << "it stays while nothing changes";
     writeFile(path, "[zoom]\n0 2 step\n");
-    tuning.poll();
-    EXPECT_EQ(tuning.syncFile().refusal(), "");
+    EXPECT_EQ(pollUntilRefusal(""), "");
+    EXPECT_EQ(tuning.value("zoom", 0, 0), 2.0f);
     EXPECT_FALSE(bandIsRed());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
