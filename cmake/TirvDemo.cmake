@@ -6,11 +6,12 @@
 #                 SOURCES <source>... | LIBRARY <target>
 #                 DATA <path>...
 #                 [TITLE <text>] [BLURB <text>] [KEYS <key> <what>...]
-#                 [END_TEXTS <status> <text>...] [PAGE <file>])
+#                 [END_TEXTS <status> <text>...] [PAGE <file>] [NO_ARGUMENTS])
 #   tirv_add_program(<program> SOURCES <source>... LIBRARIES <target>... DATA <path>... [page])
 #
 # <function> (declared in <header>, defined in the sources or the library) returns the demo's
-# DemoDescription. DATA names every file or folder the program opens, as it opens them: paths
+# DemoDescription. NO_ARGUMENTS: the demo's program ignores its arguments (TIRV's own demo, whose
+# command line has never meant anything); without it they reach the demo (--rocket). DATA names every file or folder the program opens, as it opens them: paths
 # from the repository root (the working folder the programs run from), e.g. its data/<demo>/
 # folder, the toolkit's fonts it draws with (data/bitmapfont.png for Bitmapfont and the tuning
 # overlay, data/font.png for SineScroller) and its sync file. These, and only these, ship with it.
@@ -83,7 +84,7 @@ function(tirv_add_program program)
 endfunction()
 
 function(tirv_add_demo program)
-    cmake_parse_arguments(SHIP "" "${TIRV_SHIP_ONE_VALUE}" "${TIRV_SHIP_MULTI_VALUE}" ${ARGN})
+    cmake_parse_arguments(SHIP "NO_ARGUMENTS" "${TIRV_SHIP_ONE_VALUE}" "${TIRV_SHIP_MULTI_VALUE}" ${ARGN})
     if(NOT SHIP_DESCRIBE OR NOT SHIP_HEADER)
         message(FATAL_ERROR "tirv_add_demo(${program}): DESCRIBE and HEADER are needed")
     endif()
@@ -99,6 +100,11 @@ function(tirv_add_demo program)
 
     set(DEMO_PROGRAM ${program})
     set(DEMO_DESCRIBE ${SHIP_DESCRIBE})
+    if(SHIP_NO_ARGUMENTS)
+        set(DEMO_ARGUMENTS "")
+    else()
+        set(DEMO_ARGUMENTS ", argc, argv")
+    endif()
     get_filename_component(DEMO_HEADER_NAME ${SHIP_HEADER} NAME)
     configure_file(${TIRV_DEMO_TEMPLATES}/DemoMain.cpp.in ${program}-main.cpp @ONLY)
     add_executable(${program} ${CMAKE_CURRENT_BINARY_DIR}/${program}-main.cpp)

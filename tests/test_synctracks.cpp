@@ -342,7 +342,7 @@ TEST(SyncFile, TheRefusalStaysUntilTheNextGoodRead) {
 
     writeFile(path, "[zoom]\n0 1 step\n1 2 fast\n");
     EXPECT_FALSE(pollUntilSettled(sync));
-    const std::string refused = path + ":3: \"fast\" is not step, linear or smooth";
+    const std::string refused = path + ":3: \"fast\" is not step, linear, smooth or ramp";
     EXPECT_EQ(sync.refusal(), refused);
     // A quarter of a second of frames with nothing new: the refusal stands.
     for (int frame = 0; frame < 50; ++frame) {

@@ -149,7 +149,7 @@ differs "the overlay does not show" "$work/overlay.png" "$golden/frame_20000.png
 # The overlay shows a refusal (on its red band) until the file is mended.
 lines=$(wc -l <"$sync")
 printf '[broken]\n1   2   sometimes\n' >>"$sync"
-log_within 5 "Sync tracks: examples/nextdemo/nextdemo.sync:$((lines + 2)): \"sometimes\" is not step, linear or smooth; keeping the last good values"
+log_within 5 "Sync tracks: examples/nextdemo/nextdemo.sync:$((lines + 2)): \"sometimes\" is not step, linear, smooth or ramp; keeping the last good values"
 shot overlay-refused
 differs "the refusal does not show on the overlay" "$work/overlay-refused.png" "$work/overlay.png"
 reloads=$(sync_reloads)
