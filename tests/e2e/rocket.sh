@@ -30,7 +30,8 @@ stop_all() {
 }
 trap stop_all EXIT
 
-e2e_demo_folder nextdemo examples/nextdemo/nextdemo.sync
+e2e_demo_folder "$build" tirv-nextdemo ||
+    { e2e_fail "no files registered for tirv-nextdemo"; exit 1; }
 sync=$run/examples/nextdemo/nextdemo.sync
 tempo=(--bpm 120 --rows-per-beat 4)
 "$build/tirv-sync" to-rocket "$sync" "$work/nextdemo.rocket" "${tempo[@]}" ||

@@ -13,7 +13,9 @@
 #    own end gives 1;
 # 4. Ctrl+C (SIGINT to the wine process, a console control event) ends it through the normal
 #    shut-down with 130;
-# 5. started as by a double-click (a console of its own), the log goes to tirv.log beside it;
+# 5. each demo's own zip holds exactly its exe, SDL.dll, its README and its registered files, and
+#    plays from them;
+# 6. started as by a double-click (a console of its own), the log goes to tirv.log beside it;
 #    a second instance started so while the first runs keeps a whole log of its own, tirv-2.log.
 # Everything it starts (Xvfb, wineserver, PulseAudio, the recorder) is stopped by its PID or its
 # prefix on exit, also on failure.
@@ -199,7 +201,52 @@ e2e_wait_exit 15 || e2e_stop
 logged "$log" "SIGINT received. Exiting..." && logged "$log" "Sound device and window released" ||
     e2e_fail "Ctrl+C: no normal shut-down in the log"
 
-# 5. As by a double-click: a console of its own (wine's start makes one), so the log goes to
+# 5. Each demo alone: its own zip (packages/<demo>.zip) holds its exe, SDL.dll, its README and
+#    exactly the files its registration ships (shipped/<demo>.files), and plays from them,
+#    started from another folder: a window, no file missed, Escape gives 0. The next demo also
+#    reads its sync tracks and plays to its own end, 0.
+cd "$work/elsewhere" || exit 1
+zips=("$winbuild"/packages/*.zip)
+[[ -f ${zips[0]} ]] || e2e_fail "no demo zips in $winbuild/packages"
+for zip in "${zips[@]}"; do
+    demo=$(basename "$zip" .zip)
+    own=$work/own/$demo
+    mkdir -p "$work/own"
+    (cd "$work/own" && unzip -q "$zip") || { e2e_fail "$demo.zip does not unpack"; continue; }
+    expected=("$demo.exe" SDL.dll README.txt)
+    while read -r path; do
+        [[ -n $path ]] || continue
+        while read -r file; do expected+=("${file#"$root"/}"); done < <(find "$root/$path" -type f)
+    done <"$winbuild/shipped/$demo.files"
+    diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$own" && find . -type f | sed 's|^\./||' | sort) \
+        >"$work/$demo-files.diff" || { e2e_fail "$demo.zip holds other files"; cat "$work/$demo-files.diff"; }
+    echo "$demo.zip: $(stat -c %s "$zip") bytes, ${#expected[@]} files"
+
+    log=$work/own-$demo.log
+    wine "$own/$demo.exe" 2>"$log" &
+    pid=$!
+    e2e_wait_until 40 logged "$log" "Scene::init()" || { e2e_fail "$demo: its own zip drew no frame"; e2e_stop; continue; }
+    # wine names the window's class after the program.
+    window=$(xdotool search --onlyvisible --classname "$demo.exe" 2>/dev/null | head -n 1)
+    [[ -n $window ]] || window=$(xdotool search --onlyvisible --class "$demo.exe" | head -n 1)
+    [[ -n $window ]] || { e2e_fail "$demo: no window found"; e2e_stop; continue; }
+    if [[ $demo == tirv-nextdemo ]]; then
+        logged "$log" "Sync tracks: read 7 tracks from examples/nextdemo/nextdemo.sync" ||
+            e2e_fail "$demo: its own sync file was not read"
+        e2e_key 60 Page_Up Page_Up Up Up Up
+        e2e_wait_exit 30 || e2e_stop
+        [[ $status == 0 ]] || e2e_fail "$demo: exit status $status at its end, expected 0"
+    else
+        sleep 1
+        e2e_keydown Escape
+        e2e_wait_exit 15 || e2e_stop
+        [[ $status == 0 ]] || e2e_fail "$demo: exit status $status after Escape, expected 0"
+    fi
+    ! plain_log "$log" | grep -E 'Failed to (open|load)|not read|GL error' ||
+        e2e_fail "$demo: its own zip misses files"
+done
+
+# 6. As by a double-click: a console of its own (wine's start makes one), so the log goes to
 #    tirv.log beside the program. A second instance started so while the first runs must leave
 #    the first's log whole and keep its own, tirv-2.log: both run to the demo's end (keys do not
 #    reach a program started so under wine here), and each log holds one whole run.
