@@ -1,17 +1,21 @@
 // DemoDescription: everything a demo program states about itself, once: caption, screen, music,
-// pictures, where it ends and how its scene is made. The demo's entry point plays it
-// (playDemo), and the tools take the same value: tirv_add_demo in CMake gives each demo its
-// frame-exact capture program (runCapture), and the screenshot, golden-frame, end-to-end and
-// web scripts find its window by the caption. A plain value; the scene it makes is never freed.
+// pictures, sync file, where it ends and how its scene is made. The demo's entry point plays it
+// (playDemo), and the tools take the same value: tirv_add_demo in CMake (examples/CMakeLists.txt)
+// gives each demo its program, its frame-exact capture program (runCapture), its browser page
+// and its Windows exe from it, and the screenshot, golden-frame, end-to-end and web scripts find
+// its window by the caption. A plain value; the scene it makes is never freed. (The same example
+// as docs/making-a-demo.md.)
 //
 //     DemoDescription nextDemo() {
 //         DemoDescription demo;
-//         demo.caption = "TIRV Next";
+//         demo.caption = "TIRV Next";                 // scripts find the window by it
 //         demo.musicPath = "data/nextdemo/music.ogg";
-//         demo.picturePaths = {"data/nextdemo/dawn.png"};
-//         demo.endMs = 24000;          // the last frame drawn; past it the run ends
+//         demo.picturePaths = {"data/nextdemo/dawn.png", "data/nextdemo/lattice.png",
+//                              "data/nextdemo/night.png"};
+//         demo.syncPath = "examples/nextdemo/nextdemo.sync";
+//         demo.endMs = 24000;                         // the last frame drawn
 //         demo.endStatus = 0;
-//         demo.makeScene = [] { return new NextDemoScene(); };   // after the window exists
+//         demo.makeScene = [demo] { return new NextDemoScene(demo); };   // once the window exists
 //         return demo;
 //     }
 #pragma once
@@ -40,6 +44,10 @@ struct DemoDescription {
     // Where the scene list shows the scene; 0 lists it for the whole demo (0 to endMs). The
     // loop draws it either way.
     unsigned listedDurationMs = 0;
+    // The music's tempo and the Rocket editor's rows a beat: a row of the editor is
+    // 60 / bpm / rowsPerBeat seconds of music (at 120 and 4, 125 ms).
+    double bpm = 120.0;
+    unsigned rowsPerBeat = 4;
     // Makes the demo's one scene (a Timeline of parts, usually). Called once the window exists:
     // scenes load their textures when made.
     std::function<Scene*()> makeScene;
@@ -57,3 +65,7 @@ Scene* addDescribedScene(const DemoDescription& demo);
 // closed, the demo's endStatus at its end, 3 no display, 4 the display lost, 128 + n after
 // signal n.
 int playDemo(const DemoDescription& demo);
+// The same with the demo's command line (DemoArguments): --rocket [HOST:PORT] links it to the
+// Rocket editor (RocketClient), --help gives the usage (status 0); arguments it does not take
+// give the usage and status 2.
+int playDemo(const DemoDescription& demo, int argc, char** argv);

@@ -5,19 +5,32 @@
 //
 // The format, one track per block; blank lines and text after '#' are ignored:
 //
-//     [zoom]                  a track name: letters, digits, '.', '_' or '-'
+//     [zoom]                  a track name: letters, digits, '.', '_', '-' or ':' (an editor's
+//                               "group:track")
 //     0      1.0   smooth     seconds of music, the value, how it goes on to the next key:
-//     4.5    2.0   linear       step (holds until the next key), linear, smooth (eases in/out)
+//     4.5    2.0   linear       step (holds until the next key), linear, smooth (eases in/out),
+//     6      3.0   ramp         ramp (starts slowly and speeds up: the square of the way along)
 //     8      1.0   step       times rise strictly within a track; the last key's way is unused
 //
 // Before its first key a track holds the first value, after its last key the last value.
+//
+// Accepted: times from 0 to 86400 s (kept to the millisecond), values of a float's finite range
+// (-3.4e38 to 3.4e38); between any two accepted keys the value is finite and lies between
+// theirs. A part that turns a value into a size or an index still clamps it to what it can use.
+// The text is UTF-8 or ASCII; a byte order mark at its start is skipped, and a NUL byte anywhere
+// refuses the text (a file being written often shows zeros). A reason quotes at most 32 bytes of
+// the file, any byte outside printable ASCII as \xNN, so that a log line stays short and inert.
+// SyncTextWriter writes this format back; the tracks the Rocket editor edits are set whole
+// (setTrack).
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
 
-enum class SyncInterpolation { Step, Linear, Smooth };
+// In the order the Rocket editor numbers them (0 to 3).
+enum class SyncInterpolation { Step, Linear, Smooth, Ramp };
 
 struct SyncKey {
     unsigned ms;
@@ -47,6 +60,13 @@ public:
     float value(const std::string& name, unsigned musicMs, float fallback) const;
     // Track names in alphabetical order.
     std::vector<std::string> names() const;
+    // The first limit of them, for a readout that shows only what fits.
+    std::vector<std::string> names(size_t limit) const;
+    size_t size() const { return tracks.size(); }
+    // The track's keys, or nullptr for a track that is not there.
+    const std::vector<SyncKey>* keys(const std::string& name) const;
+    // Replaces a track's keys (rising in time, as parse makes them); no keys removes the track.
+    void setTrack(const std::string& name, std::vector<SyncKey> keys);
 
 private:
     std::map<std::string, SyncTrack> tracks;

@@ -1,57 +1,38 @@
 #include "NextDemoScene.h"
 
 #include "Core.h"
+#include "Fade.h"
 #include "Music.h"
 #include "NextDemoAssets.h"
-#include "Projection.h"
 #include "Scenehandler.h"
 
-#include <GL/gl.h>
-#include <algorithm>
-
 NextDemoScene::NextDemoScene(const DemoDescription& demo)
-    : sync(demo.syncPath), pictures(demo.picturePaths),
-      overlay(static_cast<int>(Core::getInstance()->getDemoResX()),
-              static_cast<int>(Core::getInstance()->getDemoResY())),
-      dawn(sync, *pictures.get(nextdemo::Dawn), distort),
-      lattice(sync, *pictures.get(nextdemo::Lattice)), night(sync, *pictures.get(nextdemo::Night)) {
+    : tuning(demo.syncPath, static_cast<int>(Core::getInstance()->getDemoResX()),
+             static_cast<int>(Core::getInstance()->getDemoResY())),
+      pictures(demo.picturePaths), dawn(tuning.syncFile(), *pictures.get(nextdemo::Dawn), distort),
+      lattice(tuning.syncFile(), *pictures.get(nextdemo::Lattice)),
+      night(tuning.syncFile(), *pictures.get(nextdemo::Night)) {
     add(nextdemo::dawnMs, nextdemo::latticeMs, &dawn);
     add(nextdemo::latticeMs, nextdemo::nightMs, &lattice);
-    add(nextdemo::nightMs, nextdemo::endMs + 1, &night);
+    add(nextdemo::nightMs, nextdemo::endMs, &night); // up to the end: draws the last frame
     endAt(demo.endMs, demo.endStatus);
 }
 
 void NextDemoScene::update() {
-    sync.poll();
+    tuning.poll();
     pictures.poll();
     const unsigned musicMs = Core::getInstance()->getMusic()->getTime();
     drawAt(musicMs);
     if (Core::getInstance()->getSceneHandler()->endRequested())
         return;
     drawFade(musicMs);
-    overlay.draw(musicMs, sync.getTracks());
+    tuning.draw();
 }
 
 void NextDemoScene::keyPressed(SDLKey key) {
-    if (key == SDLK_TAB)
-        overlay.toggle();
+    tuning.keyPressed(key);
 }
 
 void NextDemoScene::drawFade(unsigned musicMs) {
-    const float fade = sync.value("fade", musicMs, 1.0f);
-    if (fade >= 1.0f)
-        return;
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
-    projection::pushUnitOrtho();
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glColor4f(0.0f, 0.0f, 0.0f, std::min(1.0f, 1.0f - fade));
-    glBegin(GL_QUADS);
-    glVertex2f(-1, -1);
-    glVertex2f(1, -1);
-    glVertex2f(1, 1);
-    glVertex2f(-1, 1);
-    glEnd();
-    projection::pop();
-    glPopAttrib();
+    Fade::cover(1.0f - tuning.value("fade", musicMs, 1.0f));
 }

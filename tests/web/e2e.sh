@@ -11,8 +11,15 @@ site=$1/site
 export FRAMETOOL=$(cd "$2" && pwd)/tirv-frametool
 export GOLDEN=$PWD/tests/golden
 
-for file in index.html showcase.html nextdemo.html tirv.js tirv.wasm tirv.data tirv-showcase.js \
-    tirv-nextdemo.js tirv-nextdemo.wasm tirv-nextdemo.data ../test-site/test-glstate.js; do
+PROGRAMS=$(cd "$1" && pwd)/programs.txt
+export PROGRAMS
+[[ -f $PROGRAMS ]] || { echo "BUILD FAILURE: $PROGRAMS is missing (make web)"; exit 1; }
+# Each registered program's page and files (programs.txt: "program:page:kind" a line).
+files=(../test-site/test-glstate.js ../test-site/test-musictexture.js)
+while IFS=: read -r program page _; do
+    files+=("$page" "$program.js" "$program.wasm" "$program.data")
+done <"$PROGRAMS"
+for file in "${files[@]}"; do
     [[ -f $site/$file ]] || { echo "BUILD FAILURE: $site/$file is missing (make web)"; exit 1; }
 done
 [[ -x $FRAMETOOL ]] || { echo "BUILD FAILURE: $FRAMETOOL is missing (make build)"; exit 1; }
@@ -20,7 +27,7 @@ done
 web_workdir
 export WORK=$work
 web_puppeteer || { echo "BROWSER FAILURE: cannot install puppeteer-core"; exit 1; }
-# The site and, beside it, the GL state record's test page.
+# The site and, beside it, the test pages of the GL state record and the music channel.
 web_serve "$1" || { echo "BROWSER FAILURE: the local server does not start"; exit 1; }
 export SITE_URL=$site_url/site TEST_SITE_URL=$site_url/test-site
 echo "serving $1 at $site_url"

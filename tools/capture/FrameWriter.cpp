@@ -1,5 +1,6 @@
 #include "FrameWriter.h"
 
+#include "OpenFile.h"
 #include "PngWriter.h"
 
 #include <cerrno>
@@ -113,7 +114,7 @@ bool FrameWriter::openPngFolder(const std::string& folder) {
 }
 
 bool FrameWriter::openY4mFile(const std::string& path, int width, int height, int fps) {
-    stream = std::fopen(path.c_str(), "wb");
+    stream = openFile(path, "wb");
     if (stream == nullptr)
         return fail("cannot write " + path + ": " + std::strerror(errno));
     kind = Kind::Y4m;
@@ -200,7 +201,7 @@ bool FrameWriter::encode(const FramePixels& frame, std::vector<uint8_t>& bytes,
 bool FrameWriter::commit(int64_t frameNumber, const std::vector<uint8_t>& bytes) {
     if (kind == Kind::Png) {
         const std::string path = pngFolder + "/" + pngName(frameNumber);
-        std::FILE* file = std::fopen(path.c_str(), "wb");
+        std::FILE* file = openFile(path, "wb");
         if (file == nullptr)
             return fail("cannot write " + path + ": " + std::strerror(errno));
         // A full disk shows when a buffer is flushed, as late as the close.

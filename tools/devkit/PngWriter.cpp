@@ -1,5 +1,7 @@
 #include "PngWriter.h"
 
+#include "OpenFile.h"
+
 #include <png.h>
 
 #include <cerrno>
@@ -45,7 +47,8 @@ bool fail(std::string* error, const std::string& text) {
 // file is removed, where a link leads: never a device such as /dev/full.
 bool failWritten(std::string* error, const std::string& path, const std::string& text) {
     std::error_code ignored;
-    const std::filesystem::path written = std::filesystem::canonical(path, ignored);
+    const std::filesystem::path written =
+        std::filesystem::canonical(std::filesystem::u8path(path), ignored);
     if (!written.empty() && std::filesystem::is_regular_file(written, ignored))
         std::filesystem::remove(written, ignored);
     return fail(error, text);
@@ -122,7 +125,7 @@ bool writePng(const std::string& path, int width, int height, int channels, cons
         return false;
     }
     errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = openFile(path, "wb");
     if (file == nullptr)
         return fail(error, path + ": " + std::strerror(errno));
     // A full disk shows when a buffer is flushed, as late as the close.

@@ -52,7 +52,14 @@ e2e_start() {
     shift 2
     "$@" 2>"$log" &
     pid=$!
-    window=$(timeout "$e2e_window_timeout" xdotool search --sync --name "$regex" | head -n 1)
+    # Searched again and again rather than with --sync: a window that goes away during a search
+    # (the previous program's, closing) ends xdotool with BadWindow, which --sync does not survive.
+    local deadline=$((SECONDS + e2e_window_timeout))
+    window=
+    while [[ -z "$window" ]] && ((SECONDS < deadline)); do
+        window=$(xdotool search --name "$regex" 2>/dev/null | head -n 1)
+        [[ -n "$window" ]] || sleep 0.1
+    done
     [[ -n "$window" ]]
 }
 
@@ -155,7 +162,8 @@ e2e_xserver_once() {
         auth=(-auth "$work/xvfb.auth")
     fi
     rm -f "$work/xvfb.display"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "${auth[@]}" 3>"$work/xvfb.display" \
+    # -noreset: a program connecting while the server resets after its last client is refused.
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset "${auth[@]}" 3>"$work/xvfb.display" \
         >/dev/null 2>&1 &
     e2e_xvfb_pid=$!
     e2e_wait_until 10 test -s "$work/xvfb.display" || return 1
@@ -186,23 +194,21 @@ e2e_xserver_stop() {
     fi
 }
 
-# e2e_demo_folder <demo> [file...]: a working folder $run for a demo, so that a test may edit what
-# the demo reads while it runs: data/ linked entry by entry except data/<demo>, which is copied,
-# and each file given (a path from the repository root, e.g. its sync file) copied to the same
-# place. Start the demo from "$run". Needs $work; call it from the repository root.
+# e2e_demo_folder <build> <program>: a working folder $run for a registered program holding
+# copies of exactly the files it ships (its DATA in examples/CMakeLists.txt, listed by the build
+# in <build>/shipped/<program>.files), at their paths. A test may edit them while the program
+# runs, and a file missing from its registration shows. Start it from "$run". Needs $work; call
+# it from the repository root.
 e2e_demo_folder() {
-    local demo=$1 entry file
-    shift
+    local list=$1/shipped/$2.files path
     run=$work/run
-    mkdir -p "$run/data"
-    for entry in "$PWD"/data/*; do
-        [[ $(basename "$entry") == "$demo" ]] || ln -s "$entry" "$run/data/"
-    done
-    cp -r "data/$demo" "$run/data/"
-    for file in "$@"; do
-        mkdir -p "$run/$(dirname "$file")"
-        cp "$file" "$run/$file"
-    done
+    mkdir -p "$run"
+    [[ -f $list ]] || return 1
+    while read -r path; do
+        [[ -n $path ]] || continue
+        mkdir -p "$run/$(dirname "$path")"
+        cp -r "$path" "$run/$path" || return 1
+    done <"$list"
 }
 
 # e2e_sound_server: starts a private PulseAudio daemon (user mode, its folder and socket in
