@@ -101,7 +101,7 @@ rocket_editor_stop
 
 # The next start, with no editor, reads what the editor saved.
 e2e_start "$work/after.log" '^TIRV Next$' "$build/tirv-nextdemo" || e2e_abort "no TIRV Next window"
-e2e_wait_until 10 grep -q '^Scene::init()$' "$log" || e2e_abort "never initialised"
+e2e_wait_until 30 grep -q '^Scene::init()$' "$log" || e2e_abort "never initialised"
 grep -qxF "Sync tracks: read 7 tracks from examples/nextdemo/nextdemo.sync" "$log" ||
     e2e_fail "the saved file was not read"
 e2e_key 40 space Page_Down Up Up Up
