@@ -218,12 +218,17 @@ capture_case y4m
 
 # With --video an interrupted capture leaves no video that looks finished. A stand-in ffmpeg
 # copies the frame stream into the output file (named through ffmpeg's file: protocol), as a
-# real one would fill it.
+# real one would fill it, at about 100 small frames a second: the capture's workers outrun that
+# and it cannot finish the demo's 801 frames before the signal, however fast the machine.
 mkdir -p "$work/fakebin"
 cat >"$work/fakebin/ffmpeg" <<'FAKE'
 #!/bin/sh
 for last in "$@"; do :; done
-cat >"${last#file:}"
+out=${last#file:}
+: >"$out"
+while [ "$(dd bs=65536 count=1 iflag=fullblock 2>/dev/null | tee -a "$out" | wc -c)" -gt 0 ]; do
+    sleep 0.02
+done
 FAKE
 chmod +x "$work/fakebin/ffmpeg"
 log="$work/capture-video.log"
