@@ -24,11 +24,15 @@ std::string programLog(const ShaderGL& gl, GLuint program) {
     return text.data();
 }
 
-// The author's second line holds an undeclared name: where the driver puts it tells its count.
-const char* const lineProbe = "#line 0\n"
-                              "void main() {\n"
-                              "    gl_FragColor = vec4(tirvLineProbe);\n"
-                              "}\n";
+// Each probe's second line after `#line 0` is wrong: where the driver puts it tells its count.
+const char* const compilerProbe = "#line 0\n"
+                                  "void main() {\n"
+                                  "    gl_FragColor = vec4(tirvLineProbe);\n"
+                                  "}\n";
+const char* const preprocessorProbe = "#line 0\n"
+                                      "void main() { gl_FragColor = vec4(1.0); }\n"
+                                      "#if\n"
+                                      "#endif\n";
 const int probeLine = 2;
 
 } // namespace
@@ -78,28 +82,28 @@ GLuint ShaderCompiler::build(const std::string& fragmentText, std::string& log) 
     return 0;
 }
 
-int ShaderCompiler::lineShift() const {
+int ShaderCompiler::probeShift(const char* probe) const {
+    std::string log;
+    GLuint shader = compile(GL_FRAGMENT_SHADER, probe, log);
+    if (shader != 0) {
+        gl.deleteShader(shader);
+        return 0;
+    }
+    for (const ShaderMessage& message : ShaderLog::parse(log, LineShift(), 1000))
+        if (message.line > 0 && !message.warning)
+            return probeLine - message.line;
+    return 0;
+}
+
+LineShift ShaderCompiler::lineShift() const {
     static bool measured = false;
-    static int shift = 0;
+    static LineShift shift;
     if (measured)
         return shift;
     measured = true;
-    std::string log;
-    GLuint shader = compile(GL_FRAGMENT_SHADER, lineProbe, log);
-    if (shader != 0) {
-        gl.deleteShader(shader);
-        rzWarning() << "The shader line probe compiled: taking driver lines as they are" << endl;
-        return shift;
-    }
-    for (const ShaderMessage& message : ShaderLog::parse(log, 0, 1000)) {
-        if (message.line > 0 && !message.warning) {
-            shift = probeLine - message.line;
-            break;
-        }
-    }
-    if (shift != 0)
-        rzDebug() << "This driver counts lines after #line from N, not N + 1: shader messages "
-                     "moved by "
-                  << shift << endl;
+    shift.compiler = probeShift(compilerProbe);
+    shift.preprocessor = probeShift(preprocessorProbe);
+    rzDebug() << "Shader messages: this driver's lines after #line 0 moved by " << shift.compiler
+              << " (compiler) and " << shift.preprocessor << " (preprocessor)" << endl;
     return shift;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "ShaderGL.h"
+#include "ShaderLog.h"
 
 #include <string>
 
@@ -22,14 +23,17 @@ public:
     // failure; the caller owns (and deletes) the program.
     GLuint build(const std::string& fragmentText, std::string& log) const;
 
-    // What to add to a driver's line number to get the author's line, the line after `#line 0`
+    // What to add to a driver's line numbers to get the author's line, the line after `#line 0`
     // being the first: 0 where the driver follows GLSL ES 1.00 and desktop GLSL 1.10 (the line
-    // after `#line N` is N + 1), 1 where it takes N itself. Compiles a small probe the first
-    // time; the answer is kept for the process.
-    int lineShift() const;
+    // after `#line N` is N + 1), 1 where it takes N itself (Mesa's preprocessor does). Compiles
+    // two small probes the first time, one failing in the compiler and one in the
+    // preprocessor; the answer is kept for the process.
+    LineShift lineShift() const;
 
 private:
     GLuint compile(GLenum type, const std::string& text, std::string& log) const;
+    // The shift that puts the probe's first message on the probe's line.
+    int probeShift(const char* probe) const;
 
     const ShaderGL& gl;
 };

@@ -39,7 +39,7 @@ std::string trimmed(const std::string& text) {
 
 } // namespace
 
-std::vector<ShaderMessage> ShaderLog::parse(const std::string& log, int lineShift,
+std::vector<ShaderMessage> ShaderLog::parse(const std::string& log, LineShift shift,
                                             int authorLines) {
     std::vector<ShaderMessage> messages;
     std::istringstream lines(log);
@@ -62,7 +62,9 @@ std::vector<ShaderMessage> ShaderLog::parse(const std::string& log, int lineShif
             message.text = line;
         }
         if (driverLine >= 0) {
-            const int authorLine = driverLine + lineShift;
+            const bool preprocessor = message.text.find("preprocessor") != std::string::npos;
+            const int authorLine =
+                driverLine + (preprocessor ? shift.preprocessor : shift.compiler);
             message.line =
                 authorLine < 1 ? 0 : (authorLine > authorLines ? authorLines : authorLine);
         }

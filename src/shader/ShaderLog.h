@@ -14,6 +14,14 @@
 #include <string>
 #include <vector>
 
+// What to add to a driver's line number to get the author's line. Mesa's preprocessor counts
+// the lines after `#line N` from N while its compiler counts them from N + 1, so a message of
+// the preprocessor ("preprocessor error: ...") has a shift of its own.
+struct LineShift {
+    int compiler = 0;
+    int preprocessor = 0;
+};
+
 struct ShaderMessage {
     int line = 0; // the author's line, from 1; 0 when the message names none
     bool warning = false;
@@ -22,10 +30,11 @@ struct ShaderMessage {
 
 class ShaderLog {
 public:
-    // The messages of a log, in its order. A driver's line plus lineShift is the author's line;
+    // The messages of a log, in its order. A driver's line plus its shift is the author's line;
     // a line past the author's last one (the engine's own main, after the author's text) counts
     // as the last, and one before the first (the engine's prologue) as none.
-    static std::vector<ShaderMessage> parse(const std::string& log, int lineShift, int authorLines);
+    static std::vector<ShaderMessage> parse(const std::string& log, LineShift shift,
+                                            int authorLines);
     // "FILE:LINE: text", or "FILE: text" without a line.
     static std::string format(const std::string& file, const ShaderMessage& message);
     // How many lines a text has, the last one counted whether or not it ends in a newline.
