@@ -207,11 +207,14 @@ void ShaderPart::makeTextures() {
 }
 
 void ShaderPart::countFrame(unsigned musicMs) {
-    timeDelta = recentFrames.empty() || musicMs < recentFrames.back()
+    const bool first = recentFrames.empty();
+    timeDelta = first || musicMs < recentFrames.back()
                     ? 0.0f
                     : static_cast<float>(musicMs - recentFrames.back()) / 1000.0f;
-    if (!recentFrames.empty() && musicMs < recentFrames.back())
-        recentFrames.clear(); // a seek back: measure afresh
+    if (!first && musicMs == recentFrames.back())
+        return; // paused: the rate holds
+    if (!first && musicMs < recentFrames.back())
+        recentFrames.clear(); // a seek back: measured afresh
     recentFrames.push_back(musicMs);
     if (recentFrames.size() > rateFrames)
         recentFrames.pop_front();

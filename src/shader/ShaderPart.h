@@ -10,7 +10,8 @@
 //   iTime          the music position in seconds: what is heard live, exact in a capture
 //   iTimeDelta     music time since the part's previous frame (0 on its first; never below 0)
 //   iFrame         frames this part has drawn since it entered (0 on its first)
-//   iFrameRate     frames a second over its last 30 frames, in music time (a capture: its fps)
+//   iFrameRate     frames a second over its last 30 frames in music time, held while paused
+//                  (a capture: its fps)
 //   iDate          year, month from 0, day, seconds of the day: the clock's; in a capture the
 //                  capture's start plus iTime
 //   iMouse         Shadertoy's: xy where the left button is held, z and w the click, positive
