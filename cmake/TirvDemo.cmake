@@ -4,8 +4,9 @@
 #
 # <function> (declared in <header>, defined in the sources) returns the demo's DemoDescription.
 # Makes:
-#   <program>-parts    a static library of the sources, linking the effects toolkit (and with it
-#                      the engine and the image layer), for the programs below and for tests
+#   <program>-parts    a static library of the sources, linking shader parts and the effects
+#                      toolkit (and with them the engine and the image layer), for the programs
+#                      below and for tests
 #   <program>          the demo itself: playDemo(<function>())
 #   <program>-capture  its frame-exact capture with soundtrack: runCapture(<function>(), ...)
 # Both programs land in the build directory's top level and run from the repository root.
@@ -17,7 +18,7 @@ function(tirv_add_demo program)
     get_filename_component(DEMO_HEADER_NAME ${DEMO_HEADER} NAME)
     add_library(${program}-parts STATIC ${DEMO_SOURCES})
     target_include_directories(${program}-parts PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/${header_dir})
-    target_link_libraries(${program}-parts PUBLIC tirveffects)
+    target_link_libraries(${program}-parts PUBLIC tirvshader)
 
     set(DEMO_PROGRAM ${program})
     configure_file(${TIRV_DEMO_TEMPLATES}/DemoMain.cpp.in ${program}-main.cpp @ONLY)

@@ -2,6 +2,7 @@
 
 #include "Core.h"
 #include "Music.h"
+#include "MusicChannel.h"
 #include "NextDemoAssets.h"
 #include "Projection.h"
 #include "Scenehandler.h"
@@ -13,12 +14,21 @@ NextDemoScene::NextDemoScene(const DemoDescription& demo)
     : sync(demo.syncPath), pictures(demo.picturePaths),
       overlay(static_cast<int>(Core::getInstance()->getDemoResX()),
               static_cast<int>(Core::getInstance()->getDemoResY())),
+      music(musicchannel::make(demo.musicPath)),
       dawn(sync, *pictures.get(nextdemo::Dawn), distort),
+      backdrop(nextdemo::backdropPath, &sync.getTracks()),
       lattice(sync, *pictures.get(nextdemo::Lattice)), night(sync, *pictures.get(nextdemo::Night)) {
+    backdrop.setMusicChannel(0, music);
     add(nextdemo::dawnMs, nextdemo::latticeMs, &dawn);
+    // Under the lattice: added before it.
+    add(nextdemo::latticeMs, nextdemo::nightMs, &backdrop);
     add(nextdemo::latticeMs, nextdemo::nightMs, &lattice);
     add(nextdemo::nightMs, nextdemo::endMs + 1, &night);
     endAt(demo.endMs, demo.endStatus);
+}
+
+NextDemoScene::~NextDemoScene() {
+    musicchannel::release(music);
 }
 
 void NextDemoScene::update() {

@@ -1,5 +1,6 @@
 // NextDemoScene: the next demo's one scene, a Timeline of its three parts (dawn, lattice,
-// night) with what they share: the sync tracks, the pictures, the distortion grid and the
+// night) and the shader part under the lattice (backdrop.frag, a ShaderPart fed the music
+// texture), with what they share: the sync tracks, the pictures, the distortion grid and the
 // tuning overlay. Each frame it takes edits of the sync file and the pictures, draws the parts
 // at the music position, fades the whole picture by the track "fade" and draws the overlay
 // (Tab toggles it). Past the demo's end the timeline ends the run with status 0. Made once the
@@ -12,6 +13,7 @@
 #include "LatticePart.h"
 #include "LivePictures.h"
 #include "NightPart.h"
+#include "ShaderPart.h"
 #include "SyncFile.h"
 #include "Timeline.h"
 #include "TuningOverlay.h"
@@ -19,6 +21,7 @@
 class NextDemoScene : public Timeline {
 public:
     explicit NextDemoScene(const DemoDescription& demo);
+    ~NextDemoScene() override;
 
     void update() override;
     void keyPressed(SDLKey key) override;
@@ -31,7 +34,9 @@ private:
     LivePictures pictures;
     TuningOverlay overlay;
     Distort distort;
+    MusicTexture* music;
     DawnPart dawn;
+    ShaderPart backdrop;
     LatticePart lattice;
     NightPart night;
 };

@@ -19,7 +19,7 @@ repo=$PWD
 golden=$repo/tests/golden/nextdemo
 e2e_workdir
 
-e2e_demo_folder nextdemo examples/nextdemo/nextdemo.sync
+e2e_demo_folder nextdemo examples/nextdemo/nextdemo.sync examples/nextdemo/backdrop.frag
 sync=$run/examples/nextdemo/nextdemo.sync
 
 e2e_xserver 640x480 || { e2e_fail "cannot start an X server"; exit 1; }
@@ -60,7 +60,7 @@ done
 # Paused at 20 s, in the night part. The pass's blocks from 1 to 12 pixels.
 sed 's/^19      1       step$/19      12      step/' "$repo/examples/nextdemo/nextdemo.sync" >"$sync.new"
 mv "$sync.new" "$sync"
-log_within 2 "Sync tracks: reloaded 7 tracks from examples/nextdemo/nextdemo.sync"
+log_within 2 "Sync tracks: reloaded 8 tracks from examples/nextdemo/nextdemo.sync"
 shot edited
 differs "the sync edit does not show" "$work/edited.png" "$golden/frame_20000.png"
 
@@ -71,7 +71,7 @@ shot broken
 same "the broken edit changed the picture" "$work/broken.png" "$work/edited.png" 0.5
 
 cp "$repo/examples/nextdemo/nextdemo.sync" "$sync"
-log_within 2 "Sync tracks: reloaded 7 tracks from examples/nextdemo/nextdemo.sync"
+log_within 2 "Sync tracks: reloaded 8 tracks from examples/nextdemo/nextdemo.sync"
 shot restored
 same "the restored sync file does not bring the golden frame back" "$work/restored.png" \
     "$golden/frame_20000.png"

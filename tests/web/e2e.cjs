@@ -355,7 +355,7 @@ async function nextDemo(browser) {
   }
   check((await page.evaluate(() => tirv.exitStatus)) === 0, 'next demo exit status not 0');
   const log = await logText(page);
-  for (const line of ['Sync tracks: read 7 tracks from examples/nextdemo/nextdemo.sync',
+  for (const line of ['Sync tracks: read 8 tracks from examples/nextdemo/nextdemo.sync',
                       'Tuning overlay on', 'The demo ended the run with status 0'])
     check(log.includes(line), 'next demo log lacks "' + line + '"');
   check(!/^GL error/m.test(log), 'next demo GL error lines: ' +
