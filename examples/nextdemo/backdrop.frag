@@ -3,12 +3,12 @@
 // lattice. Edit it while tirv-nextdemo runs: it is compiled again before the next frame.
 // The GLSL that runs everywhere: no #version, texture2D, float literals, constant loop bounds.
 
-// The lowest eighth of the spectrum, 0 to 1.
+// The low notes: four bins of the spectrum's lowest sixteen, 0 to 1.
 float lowNotes() {
     float sum = 0.0;
-    for (int i = 0; i < 16; i++)
-        sum += texture2D(iChannel0, vec2((float(i) + 0.5) / 512.0, 0.25)).r;
-    return sum / 16.0;
+    for (int i = 0; i < 4; i++)
+        sum += texture2D(iChannel0, vec2((float(i) * 4.0 + 2.5) / 512.0, 0.25)).r;
+    return sum / 4.0;
 }
 
 void mainImage(out vec4 fragColor, in vec2 fragCoord) {
