@@ -2,13 +2,15 @@
 // the uniforms frame by frame, live edits (a good one shows on the next frame, a broken one keeps
 // the picture and shows its line), the error screen, sync tracks as uniforms, the channels
 // (picture, feedback), the GL state it leaves, mixing with immediate-mode parts, and a GL without
-// shaders.
+// shaders; and which GLSL Mesa takes (the table the browser test checks too).
 #include "Core.h"
 #include "LivePictures.h"
 #include "LogCapture.h"
 #include "OneProcessPerCase.h"
 #include "PngFiles.h"
 #include "ScopedEnv.h"
+#include "ShaderCompiler.h"
+#include "ShaderDialect.h"
 #include "ShaderGL.h"
 #include "ShaderPart.h"
 #include "SyncTracks.h"
@@ -505,4 +507,21 @@ TEST(ShaderPart, WithoutShadersItDrawsNothingAndTheRestGoesOn) {
     EXPECT_FALSE(part.running());
     EXPECT_EQ(rgbAt(20, 20), (std::vector<int>{0, 255, 0})) << "nothing drawn";
     EXPECT_EQ(rgbAt(320, 240), (std::vector<int>{255, 255, 255})) << "the next part drew";
+}
+
+// Each entry of the dialect table compiles, or is refused, as its desktop column says.
+TEST(ShaderDialect, MesaCompilesWhatTheTableSays) {
+    testengine::start();
+    const ShaderGL* gl = ShaderGL::get();
+    ASSERT_NE(gl, nullptr);
+    ShaderCompiler compiler(*gl);
+    for (const shaderdialect::Case& c : shaderdialect::cases) {
+        std::string log;
+        const GLuint program = compiler.build(ShaderSource::fragment(c.text, {}), log);
+        std::printf("dialect: %s: %s%s\n", c.name, program != 0 ? "compiles" : "refused: ",
+                    program != 0 ? "" : log.substr(0, log.find('\n')).c_str());
+        EXPECT_EQ(program != 0, c.desktop) << c.name << "\n" << log;
+        if (program != 0)
+            gl->deleteProgram(program);
+    }
 }

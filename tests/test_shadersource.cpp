@@ -32,8 +32,9 @@ bool parseOptions(std::vector<std::string> words, bool keepOthers, ShaderOptions
 
 } // namespace
 
-// Log lines as the drivers write them (Mesa's from llvmpipe here; ANGLE's from headless
-// Chromium; NVIDIA's in its documented form), each moved onto the author's line.
+// Log lines as the drivers write them (Mesa's from llvmpipe here, ANGLE's from headless
+// Chromium's WebGL; NVIDIA's and the glslang count line in their documented forms), each moved
+// onto the author's line.
 TEST(ShaderLog, EachDriversFormIsReadOntoTheAuthorsLines) {
     const struct {
         const char* driver;
@@ -89,7 +90,23 @@ TEST(ShaderLog, EachDriversFormIsReadOntoTheAuthorsLines) {
          {-1, -1},
          4,
          {{3, true, "warning C7022: unrecognized profile specifier"}}},
-        {"ANGLE, with its closing count dropped",
+        {"ANGLE, which counts the lines after #line N from N",
+         "ERROR: 0:3: 'undeclaredName' : undeclared identifier\n",
+         {1, 1},
+         5,
+         {{4, false, "error: 'undeclaredName' : undeclared identifier"}}},
+        {"ANGLE, no line known",
+         "ERROR: 0:?: '%' : integer modulus operator supported in GLSL ES 3.00 and above only\n",
+         {1, 1},
+         5,
+         {{0, false,
+           "error: '%' : integer modulus operator supported in GLSL ES 3.00 and above only"}}},
+        {"ANGLE, a warning",
+         "WARNING: 0:1: 'GL_OES_standard_derivatives' : extension is not supported\n",
+         {1, 1},
+         5,
+         {{2, true, "warning: 'GL_OES_standard_derivatives' : extension is not supported"}}},
+        {"glslang's form, its closing count dropped",
          "ERROR: 0:3: 'undeclared' : undeclared identifier\n"
          "ERROR: 0:3: 'constructor' : not enough data provided for construction\n"
          "ERROR: 2 compilation errors.  No code generated.\n\n",
@@ -97,11 +114,6 @@ TEST(ShaderLog, EachDriversFormIsReadOntoTheAuthorsLines) {
          4,
          {{3, false, "error: 'undeclared' : undeclared identifier"},
           {3, false, "error: 'constructor' : not enough data provided for construction"}}},
-        {"ANGLE, a warning",
-         "WARNING: 0:2: 'x' : used before set\n",
-         {0, 0},
-         4,
-         {{2, true, "warning: 'x' : used before set"}}},
         {"an empty log", "", {0, 0}, 4, {}},
     };
     for (const auto& c : cases) {

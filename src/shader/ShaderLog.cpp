@@ -15,7 +15,8 @@ const std::regex& nvidiaForm() {
     return form;
 }
 const std::regex& angleForm() {
-    static const std::regex form(R"(^\s*(ERROR|WARNING):\s*\d+:(\d+):\s*(.*)$)");
+    // ANGLE writes "0:?" where it knows no line.
+    static const std::regex form(R"(^\s*(ERROR|WARNING):\s*\d+:(\d+|\?):\s*(.*)$)");
     return form;
 }
 const std::regex& angleCount() {
@@ -56,7 +57,7 @@ std::vector<ShaderMessage> ShaderLog::parse(const std::string& log, LineShift sh
             driverLine = std::stoi(found[1].str());
             message.text = found[2].str();
         } else if (std::regex_match(line, found, angleForm())) {
-            driverLine = std::stoi(found[2].str());
+            driverLine = found[2].str() == "?" ? -1 : std::stoi(found[2].str());
             message.text = lowered(found[1].str()) + ": " + found[3].str();
         } else {
             message.text = line;

@@ -4,8 +4,9 @@
 //   Mesa                        0:12(5): error: `foo' undeclared
 //   NVIDIA                      0(12) : error C1008: undefined variable "foo"
 //   ANGLE (WebGL), AMD, Intel   ERROR: 0:12: 'foo' : undeclared identifier
-// A line that names no source line (a link error) is kept without one; ANGLE's closing count
-// ("ERROR: 2 compilation errors.  No code generated.") is dropped. Plain functions; any thread.
+// A line that names no source line (a link error, ANGLE's "0:?") is kept without one; the
+// closing count of glslang-based drivers ("ERROR: 2 compilation errors.  No code generated.")
+// is dropped. Plain functions; any thread.
 //
 //     for (const ShaderMessage& message : ShaderLog::parse(log, shift, lines))
 //         rzError() << ShaderLog::format("tunnel.frag", message) << endl;

@@ -11,8 +11,9 @@ site=$1/site
 export FRAMETOOL=$(cd "$2" && pwd)/tirv-frametool
 export GOLDEN=$PWD/tests/golden
 
-for file in index.html showcase.html nextdemo.html tirv.js tirv.wasm tirv.data tirv-showcase.js \
-    tirv-nextdemo.js tirv-nextdemo.wasm tirv-nextdemo.data ../test-site/test-glstate.js; do
+for file in index.html showcase.html nextdemo.html shader.html tirv.js tirv.wasm tirv.data \
+    tirv-showcase.js tirv-nextdemo.js tirv-nextdemo.wasm tirv-nextdemo.data tirv-shader.js \
+    tirv-shader.wasm tirv-shader.data ../test-site/test-glstate.js ../test-site/test-shaders.js; do
     [[ -f $site/$file ]] || { echo "BUILD FAILURE: $site/$file is missing (make web)"; exit 1; }
 done
 [[ -x $FRAMETOOL ]] || { echo "BUILD FAILURE: $FRAMETOOL is missing (make build)"; exit 1; }
