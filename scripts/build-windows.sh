@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# `make windows`: the demo, the toolkit showcase and the example for 64-bit Windows, packed for
-# a Windows user: build-windows/tirv-windows/ (the programs, SDL.dll, data/, README.txt) and
-# build-windows/tirv-windows.zip of it. Installs mingw-w64 and wine (Debian) when missing, builds
+# `make windows`: the demo, the toolkit showcase, the example and tirv-shader for 64-bit Windows,
+# packed for a Windows user: build-windows/tirv-windows/ (the programs, SDL.dll, data/, shaders/,
+# README.txt) and build-windows/tirv-windows.zip of it. Installs mingw-w64 and wine (Debian) when missing, builds
 # the libraries from Debian's sources once into a cache folder outside the tree
 # (scripts/build-windows-libs.sh), then the programs and the Windows unit tests.
 set -euo pipefail
@@ -24,11 +24,13 @@ cmake --build "$out" -j"$(nproc)" --target test_debug test_png test_sound test_s
 package=$out/tirv-windows
 rm -rf "$package" "$out/tirv-windows.zip"
 mkdir -p "$package"
-for program in tirv tirv-showcase tirv-example; do
+for program in tirv tirv-showcase tirv-example tirv-shader; do
     x86_64-w64-mingw32-strip -o "$package/$program.exe" "$out/bin/$program.exe"
 done
 cp "$prefix/bin/SDL.dll" "$package/"
 cp -r data "$package/data"
+# The example shader and its sync tracks, for tirv-shader (README.txt says how to play them).
+cp -r examples/shaders "$package/shaders"
 # Windows line ends: Notepad shows it as written.
 sed 's/$/\r/' windows/README.txt >"$package/README.txt"
 (cd "$out" && zip -qr tirv-windows.zip tirv-windows)

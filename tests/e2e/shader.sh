@@ -143,6 +143,8 @@ e2e_wait_exit 10 || e2e_stop
 tail -n 2 "$work/shader.log" | grep -qxF "Sound device and window released" ||
     e2e_fail "Escape did not go through the normal shut-down"
 grep -q 'GL error' "$work/shader.log" && e2e_fail "GL errors in the log"
+# The key-down alone closed it: let Escape go, or the next press is taken for a held key's.
+xdotool keyup Escape
 
 # Without music: the clock runs on silence, and the picture moves with it.
 e2e_start "$work/silent.log" '^TIRV Shader$' "$build/tirv-shader" "$shader" --sync "$sync" ||

@@ -10,7 +10,10 @@
 #    own end gives 1;
 # 4. Ctrl+C (SIGINT to the wine process, a console control event) ends it through the normal
 #    shut-down with 130;
-# 5. started as by a double-click (a console of its own), the log goes to tirv.log beside it.
+# 5. tirv-shader.exe: a probe shader, paused and sought to 2 s, shows what the native capture
+#    draws there (scaled to the screen); a live edit shows, a broken one logs its line; the
+#    package's example shader plays against its music; Escape gives 0;
+# 6. started as by a double-click (a console of its own), the log goes to tirv.log beside it.
 # Everything it starts (Xvfb, wineserver, PulseAudio, the recorder) is stopped by its PID or its
 # prefix on exit, also on failure.
 #
@@ -62,7 +65,8 @@ package=$work/unpacked/tirv-windows
 mkdir -p "$work/unpacked" "$work/elsewhere"
 (cd "$work/unpacked" && unzip -q "$winbuild/tirv-windows.zip") ||
     e2e_abort "the package zip does not unpack"
-for file in tirv.exe tirv-showcase.exe tirv-example.exe SDL.dll README.txt data/ogg.ogg.ogg.ogg; do
+for file in tirv.exe tirv-showcase.exe tirv-example.exe tirv-shader.exe SDL.dll README.txt \
+    data/ogg.ogg.ogg.ogg shaders/pulse.frag shaders/pulse.sync; do
     [[ -f $package/$file ]] || e2e_fail "the package lacks $file"
 done
 cd "$work/elsewhere"
@@ -177,7 +181,59 @@ e2e_wait_exit 15 || e2e_stop
 logged "$log" "SIGINT received. Exiting..." && logged "$log" "Sound device and window released" ||
     e2e_fail "Ctrl+C: no normal shut-down in the log"
 
-# 5. As by a double-click: a console of its own (wine's start makes one), so the log goes to
+# 5. tirv-shader.exe, from the package's folder (it makes that the working folder): a probe
+#    shader, then the example.
+cat >"$package/shaders/probe.frag" <<'GLSL'
+void mainImage(out vec4 fragColor, in vec2 fragCoord) {
+    vec2 uv = fragCoord / iResolution.xy;
+    fragColor = vec4(uv, fract(iTime * 0.37), 1.0);
+}
+GLSL
+(cd "$root" && "$native/tirv-shader-capture" "$package/shaders/probe.frag" --fps 1000 --from 2 \
+    --to 2.001 --out "$work/shader-capture" >/dev/null 2>"$work/shader-capture.log") ||
+    e2e_fail "the native capture of the probe failed: $(tail -n 3 "$work/shader-capture.log")"
+e2e_start "$work/shader.log" '^TIRV Shader$' wine "$package/tirv-shader.exe" shaders/probe.frag \
+    --music data/nextdemo/music.ogg || e2e_abort "tirv-shader: no window appeared"
+e2e_wait_until 30 logged "$log" "Shader shaders/probe.frag compiled" ||
+    e2e_abort "tirv-shader: the probe was not compiled: $(plain_log "$log" | tail -n 5)"
+e2e_key 40 space Page_Down Up Up
+shot shader-probe
+"$frametool" compare-source "$work/shader-probe.png" "$work/shader-capture/frame_02000.png" 4 8 ||
+    e2e_fail "tirv-shader at 2 s under wine differs from the native capture scaled to the screen"
+sed -i 's/fract(iTime \* 0.37)/1.0 - uv.x/' "$package/shaders/probe.frag"
+e2e_wait_until 10 test "$(plain_log "$log" | grep -cxF "Shader shaders/probe.frag compiled")" -ge 2 ||
+    e2e_fail "tirv-shader: the edit was not compiled"
+shot shader-edited
+! "$frametool" compare "$work/shader-edited.png" "$work/shader-probe.png" 2 >/dev/null ||
+    e2e_fail "tirv-shader: the edit does not show"
+sed -i 's/1.0 - uv.x/notDeclared/' "$package/shaders/probe.frag"
+e2e_wait_until 10 sh -c "tr -d '\r' <'$log' | grep -q '^shaders/probe.frag:3: error: '" ||
+    e2e_fail "tirv-shader: no \"shaders/probe.frag:3: error: ...\" line"
+e2e_keydown Escape
+e2e_wait_exit 40 || e2e_stop
+[[ $status == 0 ]] || e2e_fail "tirv-shader: exit status $status after Escape, expected 0"
+# The key-down alone closed it: let Escape go, or the next press is taken for a held key's.
+xdotool keyup Escape
+! plain_log "$work/shader.log" | grep -q 'GL error' || e2e_fail "tirv-shader: GL errors in the log"
+e2e_start "$work/pulse.log" '^TIRV Shader$' wine "$package/tirv-shader.exe" shaders/pulse.frag \
+    --music data/nextdemo/music.ogg --sync shaders/pulse.sync --channel0 music \
+    --channel1 feedback || e2e_abort "tirv-shader: no window for the example"
+e2e_wait_until 30 logged "$log" "Shader shaders/pulse.frag compiled" ||
+    e2e_fail "tirv-shader: the example was not compiled: $(plain_log "$log" | tail -n 5)"
+shot pulse-1
+sleep 0.5
+shot pulse-2
+! "$frametool" compare "$work/pulse-1.png" "$work/pulse-2.png" 0 >/dev/null ||
+    e2e_fail "tirv-shader: the example does not move"
+# A generous bound: under load a full-screen frame of the example takes llvmpipe under wine
+# a good part of a second, and the shut-down waits for the frame being drawn.
+e2e_keydown Escape
+e2e_wait_exit 40 || e2e_stop
+[[ $status == 0 ]] || e2e_fail "tirv-shader: exit status $status after the example, expected 0"
+! plain_log "$work/pulse.log" | grep -q 'GL error' || e2e_fail "tirv-shader: GL errors with the example"
+
+
+# 6. As by a double-click: a console of its own (wine's start makes one), so the log goes to
 #    tirv.log beside the program. (Keys do not reach a program started so under wine here; the
 #    prefix's end stops it.)
 wine start /unix "$package/tirv.exe" >/dev/null 2>&1

@@ -1,6 +1,8 @@
 // tirv-shader: plays a shader file full screen against the music (see ShaderOptions.h).
 #include "ShaderOptions.h"
 
+#include <SDL.h> // on Windows it renames main to SDL_main, which SDL's own entry calls
+
 #include <cstdio>
 #include <filesystem>
 
