@@ -146,12 +146,15 @@ grep -q 'GL error' "$work/shader.log" && e2e_fail "GL errors in the log"
 # The key-down alone closed it: let Escape go, or the next press is taken for a held key's.
 xdotool keyup Escape
 
-# Without music: the clock runs on silence, and the picture moves with it.
-e2e_start "$work/silent.log" '^TIRV Shader$' "$build/tirv-shader" "$shader" --sync "$sync" ||
+# Without music: the clock runs on silence, and a grey that follows it (a tenth of the scale a
+# second, around again every 10 s) moves with it.
+clock=$files/clock.frag
+printf 'void mainImage(out vec4 c, in vec2 p) {\n    c = vec4(vec3(fract(iTime / 10.0)), 1.0);\n}\n' >"$clock"
+e2e_start "$work/silent.log" '^TIRV Shader$' "$build/tirv-shader" "$clock" ||
     e2e_abort "no TIRV Shader window without music"
 e2e_wait_until 10 grep -qxF "No music: the clock runs on silence" "$work/silent.log" ||
     e2e_fail "no word of the silent clock"
-e2e_wait_until 10 grep -qxF "Shader $shader compiled" "$work/silent.log" || e2e_fail "never compiled"
+e2e_wait_until 10 grep -qxF "Shader $clock compiled" "$work/silent.log" || e2e_fail "never compiled"
 shot silent-1
 sleep 0.5
 shot silent-2
