@@ -68,9 +68,8 @@ std::string ShaderOptions::usage(const std::string& program, bool capture) {
         "usage: " + program +
         " SHADER.frag [--music FILE.ogg] [--sync FILE.sync] [--channel0 WHAT ... --channel3 "
         "WHAT]" +
-        (capture ? " [capture options]" : "") +
-        "\n"
-        "Plays a fragment shader written as on Shadertoy (mainImage, iTime, iResolution,\n"
+        (capture ? " [capture options]" : "") + "\n" + (capture ? "Renders" : "Plays") +
+        " a fragment shader written as on Shadertoy (mainImage, iTime, iResolution,\n"
         "iChannel0..3) " +
         (capture ? std::string("frame by frame, at exact music positions.\n")
                  : std::string("full screen against the music, taking edits of the shader,\n"
