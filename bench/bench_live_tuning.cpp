@@ -1,8 +1,9 @@
 // What live tuning costs a frame: polling the next demo's sync file and pictures when nothing
-// changed (once a frame, every frame), polling while the file is fresh (read and compared every
-// frame for its first second), parsing the file after an edit, and reloading one picture after an
-// edit. Prints figures; asserts nothing. Run from the repository root (reads data/ and
-// examples/nextdemo/).
+// changed (once a frame, every frame), polling while the file is fresh (compared now and then
+// for its first seconds), parsing the file after an edit and a file at the size bound, and
+// reloading one picture after an edit. Then the latency of an edit: from the moment a save ends
+// (in place, or a rename over the file) to the frame that takes it, at 60 frames a second. Prints
+// figures; asserts nothing. Run from the repository root (reads data/ and examples/nextdemo/).
 #include "Core.h"
 #include "EngineSetup.h"
 #include "LivePictures.h"
@@ -10,8 +11,11 @@
 #include "SyncFile.h"
 #include "Texture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -55,8 +59,8 @@ int main() {
     fs::last_write_time(syncCopy, fs::file_time_type::clock::now() - std::chrono::seconds(10));
     sync.poll();
     const double settled = microsecondsEach(20000, [&] { sync.poll(); });
-    std::printf("sync poll, unchanged: %.2f us a frame (%.2f us in the file's first second, when "
-                "it is read and compared)\n",
+    std::printf("sync poll, unchanged: %.2f us a frame (%.2f us in the file's first seconds, when "
+                "it is read and compared ten times a second)\n",
                 settled, fresh);
     SyncTracks parsed;
     int line = 0;
@@ -70,6 +74,49 @@ int main() {
             sink += parsed.value(name, 12345, 0.0f);
     });
     std::printf("all %zu track values at one position: %.2f us\n", parsed.names().size(), values);
+
+    // The largest file taken: 1 MiB of keys.
+    std::string atBound = "[many]\n";
+    int keys = 0;
+    for (; atBound.size() < SyncFile::maxBytes - 64; ++keys)
+        atBound += std::to_string(keys) + " " + std::to_string(keys % 7) + " linear\n";
+    const std::clock_t processorBefore = std::clock();
+    const double parseBound =
+        microsecondsEach(5, [&] { SyncTracks::parse(atBound, parsed, line, reason); });
+    const double processorMs = 1000.0 * (std::clock() - processorBefore) / CLOCKS_PER_SEC / 5;
+    std::printf("sync parse of a file at the size bound (%zu bytes, %d keys): %.1f ms (%.1f ms of "
+                "processor time)\n",
+                atBound.size(), keys, parseBound / 1000.0, processorMs);
+
+    // Edit to screen: saves of alternating values, each followed by frames 1/60 s apart until
+    // one takes it; the latency runs from the end of the save to that frame.
+    const auto frame = std::chrono::microseconds(16667);
+    for (const bool renamed : {false, true}) {
+        std::vector<double> latencies;
+        for (int edit = 0; edit < 40; ++edit) {
+            const std::string edited = text + "# edit " + std::to_string(edit) + "\n";
+            if (renamed) {
+                std::ofstream(syncCopy + ".new", std::ios::binary) << edited;
+                fs::rename(syncCopy + ".new", syncCopy);
+            } else {
+                std::ofstream(syncCopy, std::ios::binary | std::ios::trunc) << edited;
+            }
+            const auto saved = Clock::now();
+            auto nextFrame = saved + frame / (edit % 7 + 1); // frames fall anywhere after a save
+            for (;;) {
+                std::this_thread::sleep_until(nextFrame);
+                if (sync.poll())
+                    break;
+                nextFrame += frame;
+            }
+            latencies.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - saved).count());
+        }
+        std::sort(latencies.begin(), latencies.end());
+        std::printf("edit to screen at 60 fps, %s: median %.0f ms, slowest %.0f ms of %zu edits\n",
+                    renamed ? "renamed over" : "written in place", latencies[latencies.size() / 2],
+                    latencies.back(), latencies.size());
+    }
 
     EngineSetup setup;
     setup.caption = "TIRV live-tuning benchmark";

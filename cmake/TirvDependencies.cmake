@@ -12,3 +12,5 @@ pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbis ogg)
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 # The sound server's client library: the sound layer's server output.
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
+# The music channel's transform (the sound layer's SpectrumAnalyser).
+pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)

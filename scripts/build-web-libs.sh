@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds zlib, libpng, libogg and libvorbis for the browser with Debian's Emscripten, from
+# Builds zlib, libpng, libogg, libvorbis and KissFFT for the browser with Debian's Emscripten, from
 # Debian's own source packages, into a cache folder outside the source tree. Runs once: later
-# calls find the stamp and return at once. Prints the prefix (include/ and lib/) on stdout.
+# calls find the stamps and return at once. Each stamp covers its own libraries, so a cache made
+# before a library joined the list gains just that one. Prints the prefix (include/ and lib/) on
+# stdout.
 #
 #   scripts/build-web-libs.sh            # cache: ${XDG_CACHE_HOME:-$HOME/.cache}/tirv-web
 #   TIRV_WEB_CACHE=/some/dir scripts/build-web-libs.sh
@@ -10,7 +12,8 @@ set -euo pipefail
 cache=${TIRV_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tirv-web}
 prefix=$cache/libs
 stamp=$prefix/.built-v1
-if [[ -f $stamp ]]; then
+kissfft_stamp=$prefix/.built-kissfft-v1
+if [[ -f $stamp && -f $kissfft_stamp ]]; then
     echo "$prefix"
     exit 0
 fi
@@ -20,15 +23,43 @@ export NODE_PATH=/usr/share/nodejs
 emulator="/usr/bin/node;--no-experimental-fetch"
 jobs=$(nproc)
 work=$cache/work
-rm -rf "$work" "$prefix"
-mkdir -p "$work" "$prefix/include" "$prefix/lib"
 
 log() { echo "build-web-libs: $*" >&2; }
 
+srcdir() { find "$work" -maxdepth 1 -type d -name "$1-*" | head -n1; }
+
+# The music channel's transform: two C files, float samples, into the prefix beside the rest.
+# Its own work folder, so it never touches the other libraries' files.
+build_kissfft() {
+    local kwork=$cache/work-kissfft
+    log "fetching KissFFT's Debian source package into $kwork"
+    rm -rf "$kwork"
+    mkdir -p "$kwork" "$prefix/include/kissfft" "$prefix/lib"
+    "$(dirname "$0")"/debian-sources.sh "$kwork" kissfft
+    local src
+    src=$(find "$kwork" -maxdepth 1 -type d -name "kissfft-*" | head -n1)
+    log "KissFFT"
+    (cd "$src" && for file in kiss_fft kiss_fftr; do
+        emcc -O2 -Dkiss_fft_scalar=float -c $file.c -o "$kwork/$file.o" >&2
+    done && emar rcs "$prefix/lib/libkissfft-float.a" "$kwork/kiss_fft.o" "$kwork/kiss_fftr.o" &&
+        cp kiss_fft.h kiss_fftr.h "$prefix/include/kissfft/")
+    [[ -f $prefix/lib/libkissfft-float.a ]] ||
+        { log "missing $prefix/lib/libkissfft-float.a"; exit 1; }
+    rm -rf "$kwork"
+    touch "$kissfft_stamp"
+}
+
+if [[ -f $stamp ]]; then
+    build_kissfft
+    echo "$prefix"
+    exit 0
+fi
+
+rm -rf "$work" "$prefix"
+mkdir -p "$work" "$prefix/include" "$prefix/lib"
+
 log "fetching Debian source packages into $work"
 "$(dirname "$0")"/debian-sources.sh "$work" zlib libpng1.6 libogg libvorbis
-
-srcdir() { find "$work" -maxdepth 1 -type d -name "$1-*" | head -n1; }
 
 log "zlib"
 (cd "$(srcdir zlib)" && emconfigure ./configure --static --prefix="$prefix" >&2 &&
@@ -60,4 +91,5 @@ for lib in libz.a libpng16.a libogg.a libvorbis.a libvorbisfile.a; do
 done
 rm -rf "$work"
 touch "$stamp"
+build_kissfft
 echo "$prefix"

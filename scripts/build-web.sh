@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # `make web`: the demo, the next demo and the toolkit showcase for the browser, into build-web/site/.
-# Installs Emscripten (Debian) when it is missing, builds zlib, libpng, libogg and libvorbis from
-# Debian's sources once into a cache folder outside the tree (scripts/build-web-libs.sh), then
-# the engine with emcmake. Prints how to serve the site locally.
+# Installs Emscripten (Debian) when it is missing, builds zlib, libpng, libogg, libvorbis and
+# KissFFT from Debian's sources once into a cache folder outside the tree
+# (scripts/build-web-libs.sh), then the engine with emcmake. Prints how to serve the site locally.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build-web}

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds zlib, libpng, libogg, libvorbis (static) and classic SDL 1.2.15 (SDL.dll, LGPL: shipped
-# beside the programs so that users may replace it) for 64-bit Windows with Debian's mingw-w64,
-# from Debian's own source packages, into a cache folder outside the source tree. Runs once:
-# later calls find the stamp and return at once. Prints the prefix (include/, lib/, bin/SDL.dll)
-# on stdout.
+# Builds zlib, libpng, libogg, libvorbis, KissFFT (static) and classic SDL 1.2.15 (SDL.dll, LGPL:
+# shipped beside the programs so that users may replace it) for 64-bit Windows with Debian's
+# mingw-w64, from Debian's own source packages, into a cache folder outside the source tree. Runs
+# once: later calls find the stamps and return at once. Each stamp covers its own libraries, so a
+# cache made before a library joined the list gains just that one. Prints the prefix (include/,
+# lib/, bin/SDL.dll) on stdout.
 #
 #   scripts/build-windows-libs.sh        # cache: ${XDG_CACHE_HOME:-$HOME/.cache}/tirv-windows
 #   TIRV_WINDOWS_CACHE=/some/dir scripts/build-windows-libs.sh
@@ -13,7 +14,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${TIRV_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tirv-windows}
 prefix=$cache/libs
 stamp=$prefix/.built-v1
-if [[ -f $stamp ]]; then
+kissfft_stamp=$prefix/.built-kissfft-v1
+if [[ -f $stamp && -f $kissfft_stamp ]]; then
     echo "$prefix"
     exit 0
 fi
@@ -22,10 +24,38 @@ host=x86_64-w64-mingw32
 export CC=$host-gcc-posix
 jobs=$(nproc)
 work=$cache/work
-rm -rf "$work" "$prefix"
-mkdir -p "$work" "$prefix/include" "$prefix/lib" "$prefix/bin"
 
 log() { echo "build-windows-libs: $*" >&2; }
+
+# The music channel's transform: two C files, float samples, a static library beside the rest.
+# Its own work folder, so it never touches the other libraries' files.
+build_kissfft() {
+    local kwork=$cache/work-kissfft
+    log "fetching KissFFT's Debian source package into $kwork"
+    rm -rf "$kwork"
+    mkdir -p "$kwork" "$prefix/include/kissfft" "$prefix/lib"
+    "$root"/scripts/debian-sources.sh "$kwork" kissfft
+    local src
+    src=$(find "$kwork" -maxdepth 1 -type d -name "kissfft-*" | head -n1)
+    log "KissFFT"
+    (cd "$src" && for file in kiss_fft kiss_fftr; do
+        $CC -O2 -Dkiss_fft_scalar=float -c $file.c -o "$kwork/$file.o" >&2
+    done && $host-ar rcs "$prefix/lib/libkissfft-float.a" "$kwork/kiss_fft.o" \
+        "$kwork/kiss_fftr.o" && cp kiss_fft.h kiss_fftr.h "$prefix/include/kissfft/")
+    [[ -f $prefix/lib/libkissfft-float.a ]] ||
+        { log "missing $prefix/lib/libkissfft-float.a"; exit 1; }
+    rm -rf "$kwork"
+    touch "$kissfft_stamp"
+}
+
+if [[ -f $stamp ]]; then
+    build_kissfft
+    echo "$prefix"
+    exit 0
+fi
+
+rm -rf "$work" "$prefix"
+mkdir -p "$work" "$prefix/include" "$prefix/lib" "$prefix/bin"
 
 log "fetching Debian source packages into $work"
 "$root"/scripts/debian-sources.sh "$work" zlib libpng1.6 libogg libvorbis libsdl1.2
@@ -69,4 +99,5 @@ for file in lib/libz.a lib/libpng16.a lib/libogg.a lib/libvorbis.a lib/libvorbis
 done
 rm -rf "$work"
 touch "$stamp"
+build_kissfft
 echo "$prefix"

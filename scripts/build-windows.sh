@@ -19,6 +19,7 @@ cmake -S windows -B "$out" -DCMAKE_BUILD_TYPE=Release \
     "${launcher[@]}" >/dev/null
 cmake --build "$out" -j"$(nproc)"
 cmake --build "$out" -j"$(nproc)" --target test_debug test_png test_sound test_seekabuse \
+    test_musicanalysis \
     tirv-clock-player
 
 package=$out/tirv-windows

@@ -12,6 +12,7 @@ packages=(
     xvfb xauth xdotool x11-apps x11-utils openbox libgl1-mesa-dri
     clang libclang-rt-14-dev valgrind
     libpulse-dev pulseaudio pulseaudio-utils python3
+    libkissfft-dev
 )
 # --web: what the browser build and its tests need as well (make web, make test).
 for option in "$@"; do

@@ -1,7 +1,11 @@
 // LivePictures: a demo's pictures as textures, loaded in the order given, each loaded again when
 // its PNG file changes while the demo runs (poll, every frame), for tuning pictures by hand. A
-// changed file that does not decode keeps the picture there was (Texture::reload logs it). Owns
-// the textures; made and polled with the window's GL context, on the loop's thread.
+// file is taken only whole and settled (FileWatch: about 100 ms after its last write), and the
+// bytes its watch read are the bytes decoded: a picture is never read a second time, so never
+// caught half-copied. A changed file that does not decode keeps the picture there was
+// (Texture::reload logs it); so does one longer than PNGImage::maxFileBytes, which is not read.
+// A file missing at the start gives a texture without image until the file appears. Owns the
+// textures; made and polled with the window's GL context, on the loop's thread.
 //
 //     LivePictures pictures({"data/nextdemo/dawn.png", "data/nextdemo/grid.png"});
 //     pictures.poll();                      // in update, before drawing

@@ -5,9 +5,11 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -38,70 +40,124 @@ struct ChunkScan {
 // libpng 1.6 reports the gamma that an sRGB chunk implies through png_get_gAMA (and
 // png_get_valid) as if the file had a gAMA chunk, and prefers it to a gAMA chunk that disagrees.
 // Here only a gAMA chunk asks for correction, with its own value. Reads the signature and the
-// chunk headers up to the image data, then rewinds the file.
-ChunkScan scanChunks(FILE* file) {
+// chunk headers up to the image data.
+ChunkScan scanChunks(const std::string& bytes) {
     ChunkScan scan;
-    unsigned char header[8];
-    if (fread(header, 1, sizeof header, file) == sizeof header)
-        scan.isPng = png_sig_cmp(header, 0, sizeof header) == 0;
-    while (scan.isPng && fread(header, 1, sizeof header, file) == sizeof header) {
-        const uint32_t length = bigEndian32(header);
-        unsigned char value[4];
-        if (memcmp(header + 4, "gAMA", 4) == 0) {
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t size = bytes.size();
+    scan.isPng = size >= 8 && png_sig_cmp(data, 0, 8) == 0;
+    size_t at = 8;
+    while (scan.isPng && size - at >= 8) {
+        const uint32_t length = bigEndian32(data + at);
+        const unsigned char* type = data + at + 4;
+        at += 8;
+        if (memcmp(type, "gAMA", 4) == 0) {
             // libpng's own range for a gamma it accepts (1.6e-4 to 6250).
-            const uint32_t stated =
-                length == 4 && fread(value, 1, 4, file) == 4 ? bigEndian32(value) : 0;
+            const uint32_t stated = length == 4 && size - at >= 4 ? bigEndian32(data + at) : 0;
             if (stated >= 16 && stated <= 625000000u)
                 scan.gamma = stated / 100000.0;
             break;
         }
         // A length beyond PNG's 2^31 - 1 is damage; libpng reports it when it reads that far.
-        if (memcmp(header + 4, "IDAT", 4) == 0 || length > 0x7FFFFFFFu)
+        if (memcmp(type, "IDAT", 4) == 0 || length > 0x7FFFFFFFu || size - at < length + 4u)
             break;
-        if (fseek(file, long(length) + 4, SEEK_CUR) != 0) // the data and the CRC
-            break;
+        at += length + 4; // the data and the CRC
     }
-    rewind(file);
     return scan;
 }
 
-unsigned long mebibytesFor(size_t bytes) {
-    return static_cast<unsigned long>((bytes + (size_t(1) << 20) - 1) >> 20);
+// libpng's reads, from the bytes in memory; past their end is a truncated file.
+struct Reader {
+    const std::string* bytes;
+    size_t at;
+};
+
+void readFromMemory(png_structp png, png_bytep into, png_size_t count) {
+    Reader* reader = static_cast<Reader*>(png_get_io_ptr(png));
+    if (reader->bytes->size() - reader->at < count)
+        png_error(png, "Read Error");
+    memcpy(into, reader->bytes->data() + reader->at, count);
+    reader->at += count;
+}
+
+enum class FileRead { Whole, CannotOpen, TooLarge };
+
+// The whole file, never more than the bound (a pipe or a device has no size to check first).
+FileRead readFile(const char* path, std::string& bytes, uintmax_t& size) {
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
+    if (!in)
+        return FileRead::CannotOpen;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        bytes.append(buffer, static_cast<size_t>(in.gcount()));
+        if (bytes.size() > PNGImage::maxFileBytes) {
+            std::error_code unknown;
+            size = std::filesystem::file_size(std::filesystem::u8path(path), unknown);
+            if (unknown)
+                size = bytes.size();
+            return FileRead::TooLarge;
+        }
+    }
+    return FileRead::Whole;
+}
+
+unsigned long mebibytesFor(uintmax_t bytes) {
+    return static_cast<unsigned long>((bytes + (uintmax_t(1) << 20) - 1) >> 20);
 }
 
 } // namespace
 
 PNGImage::PNGImage(const char* path, uint32_t maxSide) {
-    data = nullptr;
-
-    FILE* file = fopen(path, "rb");
-    if (file == nullptr) {
+    std::string bytes;
+    uintmax_t size = 0;
+    switch (readFile(path, bytes, size)) {
+    case FileRead::CannotOpen:
         rzError() << "PNG: Failed to open " << path << " for reading\n";
         return;
+    case FileRead::TooLarge:
+        rzError() << "PNG: Refused " << path << ": a file of " << mebibytesFor(size)
+                  << " MiB, more than the " << mebibytesFor(maxFileBytes)
+                  << " MiB a picture file may take" << endl;
+        return;
+    case FileRead::Whole:
+        break;
     }
-    const ChunkScan chunks = scanChunks(file);
+    decode(path, bytes, maxSide);
+}
+
+PNGImage::PNGImage(const char* name, const std::string& bytes, uint32_t maxSide) {
+    if (bytes.size() > maxFileBytes) {
+        rzError() << "PNG: Refused " << name << ": a file of " << mebibytesFor(bytes.size())
+                  << " MiB, more than the " << mebibytesFor(maxFileBytes)
+                  << " MiB a picture file may take" << endl;
+        return;
+    }
+    decode(name, bytes, maxSide);
+}
+
+void PNGImage::decode(const char* path, const std::string& bytes, uint32_t maxSide) {
+    const ChunkScan chunks = scanChunks(bytes);
     const volatile double gammaChunk = chunks.gamma;
 
     // No handlers of our own: libpng reports on stderr and longjmps back to the setjmp below.
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) {
         rzError() << "PNG: png_create_read_struct() failed\n";
-        fclose(file);
         return;
     }
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
         rzError() << "PNG: png_create_info_struct() failed\n";
         png_destroy_read_struct(&png, &info, nullptr);
-        fclose(file);
         return;
     }
 
     // The row table, the cause and the completion flag are the locals assigned after setjmp and
     // read after a jump back, so they must be volatile (the gamma too, or GCC warns). png,
-    // info and file are fixed before setjmp. Nothing below may own a destructor until decoding
-    // ends: longjmp would skip it.
+    // info and the reader are fixed before setjmp. Nothing below may own a destructor until
+    // decoding ends: longjmp would skip it.
     png_bytep* volatile rows = nullptr;
+    Reader reader{&bytes, 0};
     // What a failure from here on means, for the line that names the file.
     const char* volatile cause = chunks.isPng ? "damaged header" : "not a PNG file";
     volatile bool everyRowDecoded = false;
@@ -115,12 +171,11 @@ PNGImage::PNGImage(const char* path, uint32_t maxSide) {
             data = nullptr;
         }
         png_destroy_read_struct(&png, &info, nullptr);
-        fclose(file);
         free(rows);
         return;
     }
 
-    png_init_io(png, file);
+    png_set_read_fn(png, &reader, readFromMemory);
     png_read_info(png, info);
 
     png_uint_32 headerWidth = 0;
@@ -161,7 +216,6 @@ PNGImage::PNGImage(const char* path, uint32_t maxSide) {
                       << " pixels need " << mebibytesFor(pixelBytes) << " MiB, more than the "
                       << mebibytesFor(maxPixelBytes) << " MiB one picture may take" << endl;
         png_destroy_read_struct(&png, &info, nullptr);
-        fclose(file);
         return;
     }
 
@@ -192,7 +246,6 @@ PNGImage::PNGImage(const char* path, uint32_t maxSide) {
 
     png_destroy_read_struct(&png, &info, nullptr);
     free(rows);
-    fclose(file);
 }
 
 PNGImage::~PNGImage() {

@@ -1,10 +1,15 @@
 // SyncFile: a demo's sync-track file (SyncTracks' format), read at construction and read again
-// whenever it changes while the demo runs (poll, every frame). A bad edit is refused as a
-// whole: the last good tracks stay and one line names the file, the line and the reason
+// whenever it changes while the demo runs (poll, every frame). The file is taken only whole and
+// settled (FileWatch): an edit shows about 100 ms after its last write. A bad edit is refused as
+// a whole: the last good tracks stay and one line names the file, the line and the reason
 //   "Sync tracks: examples/nextdemo/nextdemo.sync:7: \"fast\" is not step, linear or smooth;
 //    keeping the last good values"
-// A missing file, or a track the file lacks, gives the caller's fallback values. Owned by the
-// demo's scene; one thread.
+// Refused the same way, without a line: a file over maxBytes (1 MiB, some 70,000 keys, parsed
+// in about 20 ms; the bound keeps a stray huge file from standing the demo still), and a text
+// without tracks while tracks are held (blanks and comments only: as likely a slip as a wish; to
+// drop every track, keep one the demo does not read). An empty file is no change at all
+// (FileWatch). A missing file, or a track the file lacks, gives the caller's fallback values.
+// Owned by the demo's scene; one thread.
 //
 //     SyncFile sync("examples/nextdemo/nextdemo.sync");
 //     sync.poll();                                   // in update, before drawing
@@ -18,6 +23,8 @@
 
 class SyncFile {
 public:
+    static constexpr uintmax_t maxBytes = uintmax_t(1) << 20;
+
     explicit SyncFile(const std::string& path);
 
     // Takes the file's new contents if it changed and parses; true when new tracks were taken.
@@ -29,9 +36,15 @@ public:
     const std::string& path() const { return watch.path(); }
     // How many times good tracks were taken, the first read included.
     unsigned loads() const { return loadCount; }
+    // The last refusal as "FILE:LINE: reason" ("FILE: reason" for the file as a whole), the
+    // text of its log line; empty after a good read.
+    const std::string& refusal() const { return lastRefusal; }
 
 private:
+    bool refuse(const std::string& where, const std::string& reason);
+
     FileWatch watch;
     SyncTracks tracks;
     unsigned loadCount = 0;
+    std::string lastRefusal;
 };

@@ -11,6 +11,13 @@
 //     8      1.0   step       times rise strictly within a track; the last key's way is unused
 //
 // Before its first key a track holds the first value, after its last key the last value.
+//
+// Accepted: times from 0 to 86400 s (kept to the millisecond), values of a float's finite range
+// (-3.4e38 to 3.4e38); between any two accepted keys the value is finite and lies between
+// theirs. A part that turns a value into a size or an index still clamps it to what it can use.
+// The text is UTF-8 or ASCII; a byte order mark at its start is skipped, and a NUL byte anywhere
+// refuses the text (a file being written often shows zeros). A reason quotes at most 32 bytes of
+// the file, any byte outside printable ASCII as \xNN, so that a log line stays short and inert.
 #pragma once
 
 #include <map>

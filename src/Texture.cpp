@@ -34,11 +34,25 @@ uint32_t largestTextureSide() {
 
 } // namespace
 
-Texture::Texture(const char* path) {
-    id = 0;
-    rzDebug() << "Loading \"" << path << "\"" << endl;
-    PNGImage* image = new PNGImage(path, largestTextureSide());
+Texture::Texture() {
+    create();
+}
 
+Texture::Texture(const char* path) {
+    rzDebug() << "Loading \"" << path << "\"" << endl;
+    PNGImage image(path, largestTextureSide());
+    create();
+    take(image, path);
+}
+
+Texture::Texture(const char* name, const std::string& pngBytes) {
+    rzDebug() << "Loading \"" << name << "\"" << endl;
+    PNGImage image(name, pngBytes, largestTextureSide());
+    create();
+    take(image, name);
+}
+
+void Texture::create() {
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     rzDebug() << "Bound texture to OpenGL id " << id << endl;
@@ -49,23 +63,25 @@ Texture::Texture(const char* path) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     // Environment state, not part of the texture object: every construction sets it again.
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
 
-    // A refused or failed picture uploads nothing: the name stays, without an image.
-    if (image->getData() != nullptr) {
-        upload(*image);
-        width = static_cast<int>(image->getWidth());
-        height = static_cast<int>(image->getHeight());
+// A refused or failed picture uploads nothing: the name stays, without an image.
+void Texture::take(PNGImage& image, const char* name) {
+    if (image.getData() == nullptr)
+        return;
+    glBindTexture(GL_TEXTURE_2D, id);
+    upload(image);
+    width = static_cast<int>(image.getWidth());
+    height = static_cast<int>(image.getHeight());
 #ifndef __EMSCRIPTEN__
-        // WebGL has no texture level queries; there a refusal shows as the frame's GL error.
-        GLint uploadedWidth = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &uploadedWidth);
-        if (uploadedWidth == 0)
-            rzError() << "Texture: OpenGL refused " << path << " (" << image->getWidth() << "x"
-                      << image->getHeight() << " pixels)" << endl;
+    // WebGL has no texture level queries; there a refusal shows as the frame's GL error.
+    GLint uploadedWidth = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &uploadedWidth);
+    if (uploadedWidth == 0)
+        rzError() << "Texture: OpenGL refused " << name << " (" << image.getWidth() << "x"
+                  << image.getHeight() << " pixels)" << endl;
 #endif
-    }
-    delete image;
-
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -80,8 +96,18 @@ void Texture::bind() {
 bool Texture::reload(const char* path) {
     rzDebug() << "Reloading \"" << path << "\"" << endl;
     PNGImage image(path, largestTextureSide());
+    return retake(image, path);
+}
+
+bool Texture::reload(const char* name, const std::string& pngBytes) {
+    rzDebug() << "Reloading \"" << name << "\"" << endl;
+    PNGImage image(name, pngBytes, largestTextureSide());
+    return retake(image, name);
+}
+
+bool Texture::retake(PNGImage& image, const char* name) {
     if (image.getData() == nullptr) {
-        rzError() << "Texture: keeping the last good image of " << path << endl;
+        rzError() << "Texture: keeping the last good image of " << name << endl;
         return false;
     }
     glBindTexture(GL_TEXTURE_2D, id);

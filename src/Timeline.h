@@ -7,6 +7,21 @@
 // (Core::endRun). The parts stay their creator's and must outlive the timeline; it reads the
 // music through Core, so it needs the engine started (startEngine). One thread, like the loop.
 //
+// The spans, once:
+//   - A span is [start, end): the frame at end belongs to the next part, not this one. The one
+//     exception is the demo's last frame: a span that ends exactly at endAt's position draws
+//     that frame too (progress 1), so "add(start, demoEnd, part)" with "endAt(demoEnd, ...)"
+//     needs no "+ 1".
+//   - An end of untilTheEnd (which is what -1 becomes) is open: the part stays until the
+//     timeline ends, and its progress stays 0 (a span without length has no share to give).
+//   - A span with end <= start is never drawn, and logged as an error.
+//   - One part may be placed at several spans that do not overlap, a part that comes back: it
+//     enters and leaves once for each. A span overlapping one the part already has is refused
+//     with an error line, since the part would be entered twice without leaving.
+//   - add during drawAt (from a part's enter, draw or leave) is deferred: the part is placed
+//     once the frame's drawing is done and takes part from the next frame on. endAt from there
+//     takes effect at the next frame too.
+//
 //     class Title : public Part {
 //         void enter() override { alpha = 0; }
 //         void draw(const PartTime& time) override { ...time.seconds since 8 s... }
@@ -21,6 +36,7 @@
 
 #include "Scene.h"
 
+#include <limits>
 #include <vector>
 
 // Where a part is on the music when it is drawn.
@@ -29,6 +45,7 @@ struct PartTime {
     unsigned localMs; // musicMs minus the part's start
     float seconds;    // localMs in seconds
     float progress;   // localMs over the part's length: 0 at its start, towards 1 at its end
+                      // (1 on the demo's last frame; 0 throughout an open span)
 };
 
 // One part of a demo. enter and leave do nothing unless a part needs them (reset state, start a
@@ -43,7 +60,11 @@ public:
 
 class Timeline : public Scene {
 public:
-    // A span with end <= start is never drawn (and logged as an error).
+    // An end that leaves the part on until the timeline ends; -1 as an unsigned is the same.
+    static constexpr unsigned untilTheEnd = std::numeric_limits<unsigned>::max();
+
+    // Places the part on [startMs, endMs); see the rules above for the last frame, an open end,
+    // a span without length, a part placed twice and a call made while drawing.
     void add(unsigned startMs, unsigned endMs, Part* part);
     // The last music position drawn; a frame past it ends the run with exit status status.
     void endAt(unsigned lastMs, int status);
@@ -65,8 +86,13 @@ private:
         bool active;
     };
     bool ended(unsigned musicMs) const { return hasEnd && musicMs > lastMs; }
+    bool inside(const Placed& placed, unsigned musicMs) const;
+    bool overlapsAPlacing(unsigned startMs, unsigned endMs, const Part* part) const;
 
     std::vector<Placed> parts;
+    // Placed while drawAt runs: they join parts when it is done.
+    std::vector<Placed> arriving;
+    bool drawing = false;
     bool hasEnd = false;
     unsigned lastMs = 0;
     int endStatus = 0;

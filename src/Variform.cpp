@@ -3,6 +3,7 @@
 #include "Projection.h"
 
 #include <GL/glext.h> // GL_CLAMP_TO_EDGE: OpenGL 1.2, beyond Windows' gl.h
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -10,7 +11,8 @@ namespace {
 const size_t bytesPerTexel = 16;
 } // namespace
 
-Variform::Variform(int width, int height) : width(width), height(height) {
+Variform::Variform(int width, int height)
+    : width(width), height(height), madeWidth(width), madeHeight(height) {
     data = static_cast<unsigned int*>(
         calloc(static_cast<size_t>(width) * static_cast<size_t>(height), bytesPerTexel));
     savedViewport[0] = savedViewport[1] = savedViewport[2] = savedViewport[3] = 0;
@@ -66,6 +68,6 @@ void Variform::end() {
 }
 
 void Variform::setNewRes(int width, int height) {
-    this->width = width;
-    this->height = height;
+    this->width = std::clamp(width, 1, std::max(1, madeWidth));
+    this->height = std::clamp(height, 1, std::max(1, madeHeight));
 }

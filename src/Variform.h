@@ -1,8 +1,9 @@
 // Variform: a render-to-texture pass. What a scene draws between begin and end lands in a
 // width x height region at the lower left of the framebuffer; end copies it into a texture and
 // stretches that over the viewport begin found, with nearest filtering, so a small pass shows the
-// frame in blocks of whole pixels. Its creator owns it; needs the GL context; checks nothing
-// (a size the GL rejects leaves a GL error for the main loop to report).
+// frame in blocks of whole pixels. Its creator owns it; needs the GL context. A pass size is
+// clamped to 1 up to the size the pass was made with (the screen, as a rule): a size of 0 or
+// less would be a GL error, a larger one would copy from outside the framebuffer.
 #pragma once
 
 #include <GL/gl.h>
@@ -25,7 +26,7 @@ public:
     // colour buffer and draws the texture over the viewport with the current colour and enables.
     // Leaves the model-view matrix the identity, model-view current and the pass texture bound.
     void end();
-    // Stores the new size; the texture follows at the next end.
+    // Stores the new size, clamped as above; the texture follows at the next end.
     void setNewRes(int width, int height);
 
     GLuint getTexture() const { return texture; }
@@ -36,4 +37,6 @@ private:
     GLint savedViewport[4];
     int width;
     int height;
+    int madeWidth;
+    int madeHeight;
 };

@@ -1,6 +1,7 @@
 // Live tuning on a real GL context: pictures reloaded into the same texture when their file
-// changes (a broken file keeps the picture), texture sizes, and the tuning overlay, which shows
-// only when toggled and leaves the GL state as it found it.
+// changes (a broken file keeps the picture, a file written in pieces is taken only whole),
+// texture sizes, and the tuning overlay, which shows only when toggled and leaves the GL state as
+// it found it.
 #include "LivePictures.h"
 #include "LogCapture.h"
 #include "PngFiles.h"
@@ -12,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <chrono>
 #include <fstream>
+#include <iterator>
+#include <thread>
 
 namespace {
 
@@ -40,6 +44,22 @@ std::vector<uint8_t> centreOf(Texture& texture) {
 
 const std::vector<uint8_t> red{255, 0, 0}, blue{0, 0, 255};
 
+// Polls as a demo does, a frame every 5 ms, until a picture is taken or the log says why not;
+// a changed file is taken once it has settled. How many were taken.
+int pollUntilSettled(LivePictures& pictures, const LogCapture& log) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const std::string before = log.text();
+    while (std::chrono::steady_clock::now() < giveUp) {
+        if (const int taken = pictures.poll())
+            return taken;
+        if (log.text() != before)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << "no picture taken or refused in 5 s";
+    return 0;
+}
+
 } // namespace
 
 TEST(LivePictures, AnEditedPictureIsReloadedAndABrokenOneKeepsTheLast) {
@@ -57,18 +77,62 @@ TEST(LivePictures, AnEditedPictureIsReloadedAndABrokenOneKeepsTheLast) {
     EXPECT_EQ(pictures.poll(), 0) << "nothing changed";
     EXPECT_EQ(centreOf(texture), red);
 
+    LogCapture log;
     writeSolid(path, 16, 16, 0, 0, 255);
-    EXPECT_EQ(pictures.poll(), 1);
+    EXPECT_EQ(pollUntilSettled(pictures, log), 1);
     EXPECT_EQ(centreOf(texture), blue);
     EXPECT_EQ(texture.getWidth(), 16);
 
-    LogCapture log;
     std::ofstream(path, std::ios::binary | std::ios::trunc) << "not a picture";
-    EXPECT_EQ(pictures.poll(), 0);
+    EXPECT_EQ(pollUntilSettled(pictures, log), 0);
     EXPECT_TRUE(log.contains("Texture: keeping the last good image of " + path + "\n"));
     EXPECT_EQ(centreOf(texture), blue);
     EXPECT_EQ(texture.getWidth(), 16);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A picture copied over in pieces, as a slow copy or an editor writing in place does it, was read
+// half-written: a refused reload, or a cut picture. Now the bytes its watch took whole are the
+// bytes decoded, and nothing else is read.
+TEST(LivePictures, APictureWrittenInPiecesIsTakenOnlyWhole) {
+    testengine::start();
+    pngfiles::TempDir dir("live");
+    const std::string path = dir.path("picture.png");
+    const std::string bluePath = dir.path("blue.png");
+    writeSolid(path, 64, 64, 255, 0, 0);
+    writeSolid(bluePath, 64, 64, 0, 0, 255);
+    std::ifstream in(bluePath, std::ios::binary);
+    const std::string blueBytes{std::istreambuf_iterator<char>(in), {}};
+    LivePictures pictures({path});
+    Texture& texture = *pictures.get(0);
+    ASSERT_EQ(centreOf(texture), red);
+
+    LogCapture log;
+    std::thread writer([&] {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.flush();
+        const size_t step = blueBytes.size() / 8 + 1;
+        for (size_t at = 0; at < blueBytes.size(); at += step) {
+            out << blueBytes.substr(at, step);
+            out.flush();
+            std::this_thread::sleep_for(std::chrono::milliseconds(8));
+        }
+    });
+    int taken = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (taken == 0 && std::chrono::steady_clock::now() < giveUp) {
+        taken += pictures.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    writer.join();
+    for (int frame = 0; frame < 30; ++frame) {
+        taken += pictures.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Reloading \"" + path + "\""}))
+        << "nothing refused on the way";
+    EXPECT_EQ(centreOf(texture), blue);
 }
 
 TEST(TuningOverlay, ShowsOnlyWhenToggledAndRestoresTheState) {

@@ -1,5 +1,6 @@
 // The timeline: parts drawn only inside their spans, with local time, entered and left as the
-// music moves (seeks included), and the clean end past the last position.
+// music moves (seeks included), the clean end past the last position and the last frame drawn,
+// open spans, a part placed twice, and parts placed while the timeline draws.
 #include "Core.h"
 #include "LogCapture.h"
 #include "Scenehandler.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,4 +100,139 @@ TEST(Timeline, ASpanWithoutLengthIsNeverDrawnAndSaysSo) {
                           "drawn\n");
     timeline.drawAt(2000);
     EXPECT_TRUE(journal.empty());
+}
+
+// A span ends before its end position, except the demo's last frame: a part placed up to the
+// demo's end draws it, at progress 1, without "+ 1" arithmetic.
+TEST(Timeline, ASpanUpToTheDemosEndDrawsTheLastFrame) {
+    std::vector<std::string> journal;
+    JournalPart a("a", journal), b("b", journal), c("c", journal);
+    Timeline timeline;
+    timeline.add(0, 1000, &a);
+    timeline.add(1000, 5000, &b);
+    timeline.add(1000, 4000, &c);
+    timeline.endAt(5000, 0);
+    const Step steps[] = {
+        {999, {"a+", "a@999"}},
+        {1000, {"a-", "b+", "c+", "b@0", "c@0"}}, // a span's end is not its own
+        {4000, {"c-", "b@3000"}},                 // nor for a part that ends before the demo
+        {4999, {"b@3999"}},
+        {5000, {"b@4000"}}, // the demo's last frame
+        {5001, {"b-"}},
+    };
+    for (const Step& step : steps) {
+        journal.clear();
+        timeline.drawAt(step.musicMs);
+        EXPECT_EQ(journal, step.expected) << "at " << step.musicMs << " ms";
+        if (step.musicMs == 5000) {
+            EXPECT_FLOAT_EQ(b.lastTime.progress, 1.0f);
+        }
+    }
+}
+
+// An end of -1, as an unsigned the largest, is an open span: the part stays until the timeline
+// ends, with progress 0 throughout (it used to creep up from 0 over 49 days).
+TEST(Timeline, AnOpenSpanLastsUntilTheTimelineEnds) {
+    std::vector<std::string> journal;
+    JournalPart a("a", journal);
+    Timeline timeline;
+    timeline.add(2000, static_cast<unsigned>(-1), &a);
+    EXPECT_EQ(Timeline::untilTheEnd, static_cast<unsigned>(-1));
+    timeline.endAt(9000000, 0);
+    const Step steps[] = {
+        {1999, {}},
+        {2000, {"a+", "a@0"}},
+        {8999999, {"a@8997999"}},
+        {9000000, {"a@8998000"}},
+        {9000001, {"a-"}},
+    };
+    for (const Step& step : steps) {
+        journal.clear();
+        timeline.drawAt(step.musicMs);
+        EXPECT_EQ(journal, step.expected) << "at " << step.musicMs << " ms";
+        if (!step.expected.empty() && step.expected.back() != "a-") {
+            EXPECT_EQ(a.lastTime.progress, 0.0f) << "at " << step.musicMs << " ms";
+        }
+    }
+}
+
+// One part at several spans is a part that comes back: it enters and leaves once per span. A
+// span overlapping one it already has is refused (it entered twice without leaving).
+TEST(Timeline, APartPlacedTwiceEntersOncePerSpanAndNeverTwiceAtOnce) {
+    std::vector<std::string> journal;
+    JournalPart a("a", journal);
+    Timeline timeline;
+    LogCapture log;
+    timeline.add(0, 1000, &a);
+    timeline.add(500, 1500, &a);
+    EXPECT_EQ(log.text(), "Timeline: a part from 500 ms to 1500 ms overlaps a span the same part "
+                          "already has; not placed\n");
+    timeline.add(1000, 2000, &a);
+    timeline.add(3000, static_cast<unsigned>(-1), &a);
+    timeline.add(5000, 6000, &a);
+    EXPECT_EQ(log.lines().size(), 2u) << "an open span overlaps every later one";
+    const Step steps[] = {
+        {700, {"a+", "a@700"}},
+        {1000, {"a-", "a+", "a@0"}}, // the next span: left, then entered again
+        {2500, {"a-"}},
+        {3500, {"a+", "a@500"}},
+        {5500, {"a@2500"}},
+        {700, {"a-", "a+", "a@700"}},
+    };
+    for (const Step& step : steps) {
+        journal.clear();
+        timeline.drawAt(step.musicMs);
+        EXPECT_EQ(journal, step.expected) << "at " << step.musicMs << " ms";
+    }
+}
+
+namespace {
+
+// A part that places more parts from its enter and its draw, as a part that spawns followers may.
+class PlacingPart : public Part {
+public:
+    PlacingPart(Timeline& timeline, std::vector<std::string>& journal)
+        : timeline(timeline), journal(journal) {}
+    void enter() override { place("entered"); }
+    void draw(const PartTime& time) override {
+        journal.push_back("placer@" + std::to_string(time.localMs));
+        place("drawn");
+    }
+    std::vector<std::unique_ptr<JournalPart>> placed;
+
+private:
+    void place(const std::string& when) {
+        // Enough to make the timeline's list grow and move.
+        for (int i = 0; i < 32; ++i) {
+            placed.push_back(std::make_unique<JournalPart>(when, journal));
+            timeline.add(0, 10000, placed.back().get());
+        }
+    }
+    Timeline& timeline;
+    std::vector<std::string>& journal;
+};
+
+} // namespace
+
+// add from a part's enter or draw grew the list drawAt was walking (a use after free). It is
+// deferred now: the new parts are placed once the frame is drawn and join on the next.
+TEST(Timeline, PartsPlacedWhileItDrawsJoinOnTheNextFrame) {
+    std::vector<std::string> journal;
+    Timeline timeline;
+    PlacingPart placer(timeline, journal);
+    timeline.add(0, 10000, &placer);
+    timeline.drawAt(100);
+    EXPECT_EQ(journal, (std::vector<std::string>{"placer@100"}));
+    EXPECT_EQ(timeline.activeParts(), (std::vector<Part*>{&placer}));
+    EXPECT_EQ(placer.placed.size(), 64u);
+
+    journal.clear();
+    timeline.drawAt(200);
+    std::vector<std::string> expected(32, "entered+");
+    expected.insert(expected.end(), 32, "drawn+");
+    expected.push_back("placer@200");
+    expected.insert(expected.end(), 32, "entered@200");
+    expected.insert(expected.end(), 32, "drawn@200");
+    EXPECT_EQ(journal, expected);
+    EXPECT_EQ(timeline.activeParts().size(), 65u);
 }

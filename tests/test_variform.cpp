@@ -185,3 +185,27 @@ TEST(Variform, EndRestoresProjectionAndDestructorDeletesTheTexture) {
     delete pass;
     EXPECT_EQ(glIsTexture(texture), GL_FALSE);
 }
+
+// A pass size made from a live value can be anything: 0 or less was a GL error (1281) every
+// frame, a size past the one the pass was made with copied from outside the framebuffer. Both
+// are clamped: 1 to the size it was made with.
+TEST(Variform, ASizeOutsideThePassIsClamped) {
+    testengine::start();
+    Variform pass(screenWidth, screenHeight);
+    const struct {
+        int width, height, clampedWidth, clampedHeight;
+    } cases[] = {
+        {0, 0, 1, 1},
+        {-5, 240, 1, 240},
+        {320, -2147483647 - 1, 320, 1},
+        {screenWidth + 1, 2147483647, screenWidth, screenHeight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        pass.begin(c.width, c.height);
+        EXPECT_EQ(viewport(), (std::vector<GLint>{0, 0, c.clampedWidth, c.clampedHeight}));
+        pass.end();
+        EXPECT_EQ(boundTextureSize(GL_TEXTURE_WIDTH), c.clampedWidth);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}

@@ -3,6 +3,7 @@
 #include "Core.h"
 #include "Projection.h"
 #include "Quad.h"
+#include "SyncClamp.h"
 #include "SyncFile.h"
 #include "Texture.h"
 
@@ -24,9 +25,11 @@ LatticePart::LatticePart(const SyncFile& sync, Texture& tile)
 void LatticePart::draw(const PartTime& time) {
     const float spin = sync.value("lattice.spin", time.musicMs, 0.0f);
     const float tiles = sync.value("lattice.zoom", time.musicMs, 2.0f);
-    const float titleY = sync.value("title.y", time.musicMs, 300.0f);
     const int width = static_cast<int>(Core::getInstance()->getDemoResX());
     const int height = static_cast<int>(Core::getInstance()->getDemoResY());
+    // Pixels: any height off the screen looks the same, and the int must hold it.
+    const int titleY = static_cast<int>(
+        clampedValue(sync.value("title.y", time.musicMs, 300.0f), -height, 2.0f * height));
 
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
     projection::pushUnitOrtho();
@@ -43,8 +46,8 @@ void LatticePart::draw(const PartTime& time) {
     const int titleX = (width - static_cast<int>(std::string(title).size()) * titleSize) / 2;
     const int subtitleX =
         (width - static_cast<int>(std::string(subtitle).size()) * subtitleSize) / 2;
-    titleFont.drawString(titleX, static_cast<int>(titleY), title);
-    smallFont.drawString(subtitleX, static_cast<int>(titleY) - 2 * subtitleSize, subtitle);
+    titleFont.drawString(titleX, titleY, title);
+    smallFont.drawString(subtitleX, titleY - 2 * subtitleSize, subtitle);
     glBindTexture(GL_TEXTURE_2D, 0);
     projection::pop();
     glPopAttrib();

@@ -23,7 +23,7 @@ NextDemoScene::NextDemoScene(const DemoDescription& demo)
     // Under the lattice: added before it.
     add(nextdemo::latticeMs, nextdemo::nightMs, &backdrop);
     add(nextdemo::latticeMs, nextdemo::nightMs, &lattice);
-    add(nextdemo::nightMs, nextdemo::endMs + 1, &night);
+    add(nextdemo::nightMs, nextdemo::endMs, &night); // up to the end: draws the last frame
     endAt(demo.endMs, demo.endStatus);
 }
 

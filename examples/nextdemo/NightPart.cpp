@@ -3,10 +3,12 @@
 #include "Core.h"
 #include "Projection.h"
 #include "Quad.h"
+#include "SyncClamp.h"
 #include "SyncFile.h"
 #include "Texture.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -27,10 +29,11 @@ NightPart::NightPart(const SyncFile& sync, Texture& picture)
                "data/font.png", static_cast<int>(Core::getInstance()->getDemoResY())) {}
 
 void NightPart::draw(const PartTime& time) {
-    float blocks = sync.value("night.blocks", time.musicMs, 1.0f);
-    blocks = blocks < 1.0f ? 1.0f : blocks;
     const int width = static_cast<int>(Core::getInstance()->getDemoResX());
     const int height = static_cast<int>(Core::getInstance()->getDemoResY());
+    // From sharp to one block over the whole screen: the pass is at least one pixel.
+    const float blocks =
+        clampedValue(sync.value("night.blocks", time.musicMs, 1.0f), 1.0f, std::max(width, height));
 
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
     glEnable(GL_TEXTURE_2D);

@@ -5,7 +5,8 @@
 #    golden frames (tests/golden/nextdemo, written by `make screenshots` with its capture);
 #  - live tuning: an edit of its sync file shows on screen within a second, a broken edit is
 #    refused with its file, line and reason while the picture stays, the restored file brings
-#    the golden frame back; a picture replaced on disk shows, and so does the original again;
+#    the golden frame back; thirty rewrites by plain cp are each taken whole or not at all; a
+#    picture replaced on disk shows, and so does the original again, each copy read once, whole;
 #  - Tab shows the tuning overlay and hides it again;
 #  - played on past its last position it ends by itself, cleanly, with exit status 0;
 #  - its capture program draws the golden frames exactly.
@@ -47,6 +48,17 @@ differs() {
 log_within() {
     e2e_wait_until "$1" grep -qxF "$2" "$work/demo.log" || e2e_fail "no log line \"$2\""
 }
+# sync_reloads: how many whole sync files the demo has taken so far.
+sync_reloads() {
+    grep -cxF "Sync tracks: reloaded 8 tracks from examples/nextdemo/nextdemo.sync" "$work/demo.log"
+}
+# shellcheck disable=SC2317 # called through e2e_wait_until
+sync_reloads_above() { (($(sync_reloads) > $1)); }
+# sync_taken_within <seconds> <count before>: one more whole sync file was taken in time (an
+# edit shows once it has settled, a tenth of a second after the save and a frame or so).
+sync_taken_within() {
+    e2e_wait_until "$1" sync_reloads_above "$2" || e2e_fail "the sync file was not taken again"
+}
 
 shots=("3000 Up Up Up" "11000 Up Up Up Up Up Up Up Up" "20000 Up Up Up Up Up Up Up Up Up")
 for entry in "${shots[@]}"; do
@@ -60,37 +72,66 @@ done
 # Paused at 20 s, in the night part. The pass's blocks from 1 to 12 pixels.
 sed 's/^19      1       step$/19      12      step/' "$repo/examples/nextdemo/nextdemo.sync" >"$sync.new"
 mv "$sync.new" "$sync"
-log_within 2 "Sync tracks: reloaded 8 tracks from examples/nextdemo/nextdemo.sync"
+sync_taken_within 5 0
 shot edited
 differs "the sync edit does not show" "$work/edited.png" "$golden/frame_20000.png"
 
 lines=$(wc -l <"$sync")
 printf '[broken]\n1   2   sometimes\n' >>"$sync"
-log_within 2 "Sync tracks: examples/nextdemo/nextdemo.sync:$((lines + 2)): \"sometimes\" is not step, linear or smooth; keeping the last good values"
+log_within 5 "Sync tracks: examples/nextdemo/nextdemo.sync:$((lines + 2)): \"sometimes\" is not step, linear or smooth; keeping the last good values"
 shot broken
 same "the broken edit changed the picture" "$work/broken.png" "$work/edited.png" 0.5
 
+reloads=$(sync_reloads)
 cp "$repo/examples/nextdemo/nextdemo.sync" "$sync"
-log_within 2 "Sync tracks: reloaded 8 tracks from examples/nextdemo/nextdemo.sync"
+sync_taken_within 5 "$reloads"
 shot restored
 same "the restored sync file does not bring the golden frame back" "$work/restored.png" \
     "$golden/frame_20000.png"
 
+# Thirty rewrites by plain cp, as scripts restore a file: cp truncates, then writes, and a demo
+# that read the file in between took an empty or cut file ("reloaded 0 tracks"). Every state
+# taken must be the whole file, and the last one must show.
+sed 's/^19      1       step$/19      12      step/' "$repo/examples/nextdemo/nextdemo.sync" \
+    >"$work/edited.sync"
+logged=$(wc -l <"$work/demo.log")
+for _ in $(seq 15); do
+    cp "$work/edited.sync" "$sync"
+    sleep "0.0$((RANDOM % 10))"
+    cp "$repo/examples/nextdemo/nextdemo.sync" "$sync"
+    sleep "0.$((RANDOM % 3))"
+done
+# Which of the last two was taken last is chance: a last save of its own, written in place by
+# the shell, differs from both (by a comment) and must be taken too.
+reloads=$(sync_reloads)
+{ cat "$repo/examples/nextdemo/nextdemo.sync" && echo "# settled"; } >"$sync"
+sync_taken_within 5 "$reloads"
+taken=$(tail -n +$((logged + 1)) "$work/demo.log" | grep '^Sync tracks: ')
+(($(wc -l <<<"$taken") > 1)) || e2e_fail "none of thirty rewrites was taken"
+grep -vxF "Sync tracks: reloaded 8 tracks from examples/nextdemo/nextdemo.sync" <<<"$taken" &&
+    e2e_fail "a rewrite by cp was taken in part (above)"
+shot rewritten
+same "the last rewrite does not show" "$work/rewritten.png" "$golden/frame_20000.png"
+
 cp "$repo/data/nextdemo/dawn.png" "$run/data/nextdemo/night.png"
-log_within 2 'Reloading "data/nextdemo/night.png"'
+log_within 5 'Reloading "data/nextdemo/night.png"'
 shot repainted
 differs "the replaced picture does not show" "$work/repainted.png" "$golden/frame_20000.png"
-# night_reloads <n>: the picture was reloaded n times or more (a copy read half-written is one
-# more reload, refused, before the whole file's).
+# night_reloads <n>: the picture was reloaded n times or more.
 # shellcheck disable=SC2317 # called through e2e_wait_until
 night_reloads() {
     (($(grep -c '^Reloading "data/nextdemo/night.png"$' "$work/demo.log") >= $1))
 }
 reloads=$(grep -c '^Reloading "data/nextdemo/night.png"$' "$work/demo.log")
 cp "$repo/data/nextdemo/night.png" "$run/data/nextdemo/night.png"
-e2e_wait_until 2 night_reloads $((reloads + 1)) || e2e_fail "the original picture was not reloaded"
+e2e_wait_until 5 night_reloads $((reloads + 1)) || e2e_fail "the original picture was not reloaded"
 shot repaired
 same "the original picture does not show again" "$work/repaired.png" "$golden/frame_20000.png"
+# Each copy is read once, whole: a copy read half-written was one more reload, refused.
+(($(grep -c '^Reloading "data/nextdemo/night.png"$' "$work/demo.log") == reloads + 1)) ||
+    e2e_fail "the picture was reloaded more than once for one copy"
+grep -q 'Could not decode data/nextdemo/night.png' "$work/demo.log" &&
+    e2e_fail "a half-copied picture was decoded"
 
 key Tab
 log_within 2 "Tuning overlay on"

@@ -7,8 +7,9 @@
 // without locking the pointer; the showcase page plays; the next demo's page shows its golden
 // frame, reads its sync tracks, answers Tab with its overlay and ends by itself with status 0; a
 // missing data package shows on the page, and a slow download shows its figure;
-// the GL state record restores what the engine saves (tests/web/test_glstate.cpp); shader parts
-// draw the probe exactly and report on the author's lines (tests/web/test_shaders.cpp), and
+// the GL state record restores what the engine saves (tests/web/test_glstate.cpp); the music
+// channel's texture holds the music's rows under WebGL (tests/web/test_musictexture.cpp); shader
+// parts draw the probe exactly and report on the author's lines (tests/web/test_shaders.cpp), and
 // tirv-shader's page plays its example shader.
 // No console errors and no "GL error" lines anywhere.
 //
@@ -283,21 +284,23 @@ async function loading(browser) {
   await slow.close();
 }
 
-// The client-side GL state record against the browser's real GL (tests/web/test_glstate.cpp).
-async function glState(browser) {
+// A test program's page beside the site: the client-side GL state record against the browser's
+// real GL (tests/web/test_glstate.cpp), the music channel (tests/web/test_musictexture.cpp).
+async function testPage(browser, file, name) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(process.env.TEST_SITE_URL + '/glstate.html', {waitUntil: 'load'});
+  await page.goto(process.env.TEST_SITE_URL + '/' + file, {waitUntil: 'load'});
   try {
     await page.waitForFunction(() => result.status !== null, {timeout: 30000});
   } catch (e) {
-    throw new Failure('BUILD', 'the GL state test did not run: ' + errors.join('; '));
+    throw new Failure('BUILD', 'the ' + name + ' test did not run: ' + errors.join('; '));
   }
   const result = await page.evaluate(() => result);
-  for (const line of result.lines.filter((l) => l.startsWith('FAIL'))) check(false, 'GL state ' + line);
-  check(result.status === 0, 'GL state test: ' + result.lines.at(-1));
-  check(errors.length === 0, 'GL state test errors: ' + errors.join(' | '));
+  for (const line of result.lines.filter((l) => l.startsWith('FAIL'))) check(false, name + ' ' + line);
+  for (const line of result.lines.filter((l) => l.startsWith('rows at'))) console.log(name + ': ' + line);
+  check(result.status === 0, name + ' test: ' + result.lines.at(-1));
+  check(errors.length === 0, name + ' test errors: ' + errors.join(' | '));
   await page.close();
 }
 
@@ -426,7 +429,8 @@ async function nextDemo(browser) {
   let code = 0;
   try {
     browser = await launch();
-    await glState(browser);
+    await testPage(browser, 'glstate.html', 'GL state');
+    await testPage(browser, 'musictexture.html', 'music channel');
     await loading(browser);
     await demoToTheEnd(browser);
     await demoEscape(browser);

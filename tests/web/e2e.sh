@@ -13,7 +13,8 @@ export GOLDEN=$PWD/tests/golden
 
 for file in index.html showcase.html nextdemo.html shader.html tirv.js tirv.wasm tirv.data \
     tirv-showcase.js tirv-nextdemo.js tirv-nextdemo.wasm tirv-nextdemo.data tirv-shader.js \
-    tirv-shader.wasm tirv-shader.data ../test-site/test-glstate.js ../test-site/test-shaders.js; do
+    tirv-shader.wasm tirv-shader.data ../test-site/test-glstate.js ../test-site/test-shaders.js \
+    ../test-site/test-musictexture.js; do
     [[ -f $site/$file ]] || { echo "BUILD FAILURE: $site/$file is missing (make web)"; exit 1; }
 done
 [[ -x $FRAMETOOL ]] || { echo "BUILD FAILURE: $FRAMETOOL is missing (make build)"; exit 1; }
@@ -21,7 +22,7 @@ done
 web_workdir
 export WORK=$work
 web_puppeteer || { echo "BROWSER FAILURE: cannot install puppeteer-core"; exit 1; }
-# The site and, beside it, the GL state record's test page.
+# The site and, beside it, the test pages of the GL state record and the music channel.
 web_serve "$1" || { echo "BROWSER FAILURE: the local server does not start"; exit 1; }
 export SITE_URL=$site_url/site TEST_SITE_URL=$site_url/test-site
 echo "serving $1 at $site_url"

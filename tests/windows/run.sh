@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build under wine on Xvfb, in one fresh wine prefix (tests/windows/lib/wine.bash):
-# 1. the unit tests of the layers that need no window (debug, image, sound), built with mingw-w64;
+# 1. the unit tests of the layers that need no window (debug, image, sound, the music channel's
+#    analysis), built with mingw-w64;
 # 2. the package (copied to a scratch folder and started from another folder) on a bare
 #    1024x768 screen: a window appears; sought with the keys to 13.1 s, full screen shows the
 #    golden frame scaled to the screen; F gives a window and F again full screen; Escape gives 0;
@@ -51,7 +52,7 @@ plain_log() { { tr -d '\r' <"$1"; } 2>/dev/null; }
 logged() { plain_log "$1" | grep -qxF "$2"; }
 
 # 1. Unit tests, from the repository root (data/ and tests/data/ as on Linux).
-for test in test_debug test_png test_sound test_seekabuse; do
+for test in test_debug test_png test_sound test_seekabuse test_musicanalysis; do
     if timeout 600 wine "$winbuild/tests/$test.exe" >"$work/$test.log" 2>&1; then
         echo "$test: $(plain_log "$work/$test.log" | grep -E '^\[  PASSED  \]')"
     else

@@ -52,7 +52,14 @@ e2e_start() {
     shift 2
     "$@" 2>"$log" &
     pid=$!
-    window=$(timeout "$e2e_window_timeout" xdotool search --sync --name "$regex" | head -n 1)
+    # Searched again and again rather than with --sync: a window that goes away during a search
+    # (the previous program's, closing) ends xdotool with BadWindow, which --sync does not survive.
+    local deadline=$((SECONDS + e2e_window_timeout))
+    window=
+    while [[ -z "$window" ]] && ((SECONDS < deadline)); do
+        window=$(xdotool search --name "$regex" 2>/dev/null | head -n 1)
+        [[ -n "$window" ]] || sleep 0.1
+    done
     [[ -n "$window" ]]
 }
 
