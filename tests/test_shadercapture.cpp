@@ -1,9 +1,13 @@
 // tirv-shader-capture, the real program: a probe shader whose every pixel is known (coordinates,
 // music time, a sync value) checked in every frame at the capture's exact positions, with music
-// and on the silent clock; a shader that does not compile fails the capture with its line and
-// leaves no frame; without music the capture needs an end.
+// and on the silent clock; the music channel in every frame exactly the music texture of its
+// position; a shader that does not compile fails the capture with its line and leaves no frame;
+// without music the capture needs an end.
+#include "MusicTexture.h"
+#include "OneProcessPerCase.h"
 #include "PNGImage.h"
 #include "TempDir.h"
+#include "TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +22,8 @@
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
+
+TIRV_ONE_PROCESS_PER_CASE();
 
 namespace {
 
@@ -97,6 +103,47 @@ TEST(ShaderCapture, TheProbeIsExactAtEveryCapturePosition) {
                     worst, frames);
         EXPECT_LE(worst, 1) << c.what;
     }
+}
+
+// An audio-reactive shader captures as it plays: each frame shows the music texture of its own
+// position, computed here again from the file (row 0 the spectrum in the lower half, row 1 the
+// waveform in the upper, bin k at x = k).
+TEST(ShaderCapture, TheMusicChannelIsExactInEveryFrame) {
+    testengine::start(); // a GL context for the reference texture
+    TempDir dir("shader-capture");
+    writeFile(dir.path("music.frag"),
+              "void mainImage(out vec4 fragColor, in vec2 fragCoord) {\n"
+              "    float row = fragCoord.y < iResolution.y * 0.5 ? 0.25 : 0.75;\n"
+              "    fragColor = texture2D(iChannel0, vec2(fragCoord.x / iResolution.x, row));\n"
+              "}\n");
+    const std::string out = dir.path("frames");
+    std::string errors;
+    ASSERT_EQ(runShaderCapture(dir.path("music.frag") +
+                                   " --music data/nextdemo/music.ogg --channel0 music --fps 30 "
+                                   "--from 3 --to 3.2 --size 512x64 --out " +
+                                   out,
+                               errors),
+              0)
+        << errors;
+    MusicTexture reference("data/nextdemo/music.ogg");
+    int frames = 0, worst = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("frame_", 0) != 0)
+            continue;
+        const unsigned ms =
+            static_cast<unsigned>(std::lround(std::atoi(name.c_str() + 6) * 1000.0 / 30.0));
+        reference.update(ms);
+        PNGImage image(entry.path().c_str());
+        const unsigned char* rows = image.getData(); // bottom row first, RGB
+        for (int k = 0; k < 512; ++k) {
+            worst = std::max(worst, std::abs(rows[(10 * 512 + k) * 3] - reference.rows()[k]));
+            worst = std::max(worst, std::abs(rows[(54 * 512 + k) * 3] - reference.rows()[512 + k]));
+        }
+        ++frames;
+    }
+    EXPECT_EQ(frames, 6) << "frames 90 to 95";
+    EXPECT_LE(worst, 1);
 }
 
 // The message names the author's line, and no frame goes out: no frame file, a Y4M stream of

@@ -1,11 +1,13 @@
 // Shader parts on a real GL context (Mesa under Xvfb): a probe shader whose every pixel is known,
-// the uniforms frame by frame, live edits (a good one shows on the next frame, a broken one keeps
-// the picture and shows its line), the error screen, sync tracks as uniforms, the channels
+// the uniforms frame by frame, live edits (a good one shows within the next frames, a broken one
+// keeps the picture and shows its line), the error screen, sync tracks as uniforms, the channels
 // (picture, feedback), the GL state it leaves, mixing with immediate-mode parts, and a GL without
 // shaders; and which GLSL Mesa takes (the table the browser test checks too).
 #include "Core.h"
 #include "LivePictures.h"
 #include "LogCapture.h"
+#include "MusicChannel.h"
+#include "MusicTexture.h"
 #include "OneProcessPerCase.h"
 #include "PngFiles.h"
 #include "ScopedEnv.h"
@@ -18,6 +20,7 @@
 #include "TestEngine.h"
 #include "Timeline.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -27,6 +30,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +66,20 @@ PartTime at(unsigned musicMs, unsigned startMs = 0, unsigned lengthMs = 10000) {
 void frame(ShaderPart& part, const PartTime& time) {
     glClear(GL_COLOR_BUFFER_BIT);
     part.draw(time);
+}
+
+// Draws frames 5 ms apart, the music 16 ms on each, until done() holds: an edit is taken once
+// its file has stayed the same for FileWatch::settleTime (100 ms). Returns the frames drawn, or
+// 0 when two seconds of frames did not do it.
+int framesUntil(ShaderPart& part, unsigned& musicMs, const std::function<bool()>& done) {
+    for (int frames = 1; frames <= 400; ++frames) {
+        musicMs += 16;
+        frame(part, at(musicMs));
+        if (done())
+            return frames;
+        SDL_Delay(5);
+    }
+    return 0;
 }
 
 std::vector<int> rgbAt(int x, int y) {
@@ -221,17 +239,20 @@ TEST(ShaderPart, UniformsFollowTheFramesAndThePart) {
     }
 }
 
-TEST(ShaderPart, ALiveEditShowsOnTheNextFrame) {
+// The edit shows within the frames of its file's settle time (and the one compile).
+TEST(ShaderPart, ALiveEditShowsWithinTheNextFrames) {
     testengine::start();
     TempDir dir("shader");
     const std::string path = dir.path("live.frag");
     writeFile(path, solid("1.0, 0.0, 0.0"));
     ShaderPart part(path);
-    frame(part, at(0));
+    unsigned ms = 0;
+    frame(part, at(ms));
     EXPECT_EQ(rgbAt(320, 240), (std::vector<int>{255, 0, 0}));
-    writeFile(path, solid("0.0, 1.0, 0.0"));
     LogCapture log;
-    frame(part, at(16));
+    writeFile(path, solid("0.0, 1.0, 0.0"));
+    const int frames = framesUntil(part, ms, [] { return rgbAt(320, 240)[1] == 255; });
+    EXPECT_GT(frames, 0) << "the edit never showed";
     EXPECT_EQ(rgbAt(320, 240), (std::vector<int>{0, 255, 0}));
     EXPECT_EQ(part.compiles(), 2u);
     EXPECT_TRUE(log.contains("Shader " + path + " compiled\n"));
@@ -255,9 +276,10 @@ TEST(ShaderPart, ABrokenEditKeepsTheLastPictureAndShowsItsLine) {
                     "    vec2 uv = fragCoord / iResolution.xy;\n"
                     "    fragColor = vec4(uv, undeclaredName, 1.0);\n"
                     "}\n");
-    for (unsigned ms : {16u, 33u, 50u})
-        frame(part, at(ms));
-    ASSERT_FALSE(part.errors().empty());
+    unsigned ms = 0;
+    ASSERT_GT(framesUntil(part, ms, [&part] { return !part.errors().empty(); }), 0);
+    for (int more = 0; more < 3; ++more)
+        frame(part, at(ms += 16));
     EXPECT_EQ(part.errors()[0].rfind(path + ":4: error: ", 0), 0u) << part.errors()[0];
     EXPECT_NE(part.errors()[0].find("undeclaredName"), std::string::npos);
     EXPECT_TRUE(part.running()) << "the last good program still draws";
@@ -267,38 +289,39 @@ TEST(ShaderPart, ABrokenEditKeepsTheLastPictureAndShowsItsLine) {
     EXPECT_TRUE(log.contains("Shader " + path + ": keeping the last good program\n"));
 
     writeFile(path, solid("0.0, 0.0, 1.0"));
-    frame(part, at(66));
-    EXPECT_TRUE(part.errors().empty());
+    EXPECT_GT(framesUntil(part, ms, [&part] { return part.errors().empty(); }), 0);
     EXPECT_EQ(rgbAt(320, 4), (std::vector<int>{0, 0, 255})) << "the band is gone";
 }
 
 // Nothing compiled yet: the whole frame is the error screen, whether the shader does not
-// compile or cannot be read; a good file then draws.
+// compile, cannot be read or is over the size bound; a good file then draws.
 TEST(ShaderPart, NothingCompiledDrawsTheErrorScreen) {
     testengine::start();
     TempDir dir("shader");
     const struct {
         const char* name;
-        const char* text; // null: no file
+        std::string text; // empty: no file
         const char* error;
     } cases[] = {
         {"broken.frag", "void mainImage(out vec4 c, in vec2 p) {\n    c = vec4(1.0)\n}\n",
          ":3: error: syntax error"},
-        {"missing.frag", nullptr, ": cannot read the shader file"},
+        {"missing.frag", "", ": cannot read the shader file"},
+        {"huge.frag", std::string(ShaderPart::maxBytes + 1, ' '),
+         ": 1048577 bytes, more than the 1048576 (1 MiB) a shader file may hold"},
     };
     for (const auto& c : cases) {
         const std::string path = dir.path(c.name);
-        if (c.text != nullptr)
+        if (!c.text.empty())
             writeFile(path, c.text);
         ShaderPart part(path);
-        frame(part, at(0));
+        unsigned ms = 0;
+        frame(part, at(ms));
         EXPECT_FALSE(part.running()) << c.name;
         ASSERT_EQ(part.errors().size(), 1u) << c.name;
         EXPECT_EQ(part.errors()[0].rfind(path + c.error, 0), 0u) << part.errors()[0];
         EXPECT_EQ(rgbAt(screenWidth - 2, 2), (std::vector<int>{64, 0, 0})) << c.name;
         writeFile(path, solid("0.0, 1.0, 0.0"));
-        frame(part, at(16));
-        EXPECT_TRUE(part.running()) << c.name;
+        EXPECT_GT(framesUntil(part, ms, [&part] { return part.running(); }), 0) << c.name;
         EXPECT_EQ(rgbAt(screenWidth - 2, 2), (std::vector<int>{0, 255, 0})) << c.name;
     }
 }
@@ -477,9 +500,48 @@ TEST(ShaderPart, APictureChannelShowsItsPictureAndItsReload) {
     frame(part, at(0));
     EXPECT_EQ(rgbAt(320, 240), (std::vector<int>{200, 100, 50}));
     writeSolid(10, 20, 30);
-    EXPECT_EQ(pictures.poll(), 1);
-    frame(part, at(16));
+    unsigned ms = 0;
+    EXPECT_GT(framesUntil(part, ms, [&pictures] { return pictures.poll() == 1; }), 0);
+    frame(part, at(ms));
     EXPECT_EQ(rgbAt(320, 240), (std::vector<int>{10, 20, 30}));
+}
+
+// The shader sees the music texture's own bytes at the frame's position: row 0 the spectrum,
+// row 1 the waveform, bin k at x = k of a 512-pixel area.
+TEST(ShaderPart, TheMusicChannelIsTheMusicTextureAtThePosition) {
+    testengine::start();
+    TempDir dir("shader");
+    const std::string path = dir.path("music.frag");
+    writeFile(path,
+              "void mainImage(out vec4 fragColor, in vec2 fragCoord) {\n"
+              "    float row = fragCoord.y < iResolution.y * 0.5 ? 0.25 : 0.75;\n"
+              "    float value = texture2D(iChannel1, vec2(fragCoord.x / iResolution.x, row)).r;\n"
+              "    fragColor = vec4(value, iChannelResolution[1].x / 1024.0,\n"
+              "                     iChannelResolution[1].y / 4.0, 1.0);\n"
+              "}\n");
+    const char* const music = "data/nextdemo/music.ogg";
+    MusicTexture* channel = musicchannel::make(music);
+    ShaderPart part(path);
+    part.setMusicChannel(1, channel);
+    part.setArea(0.0f, 0.0f, 512.0f / screenWidth, 1.0f);
+    MusicTexture reference(music);
+    for (unsigned ms : {1500u, 9250u, 17001u}) {
+        frame(part, at(ms));
+        reference.update(ms);
+        const std::vector<uint8_t> spectrum = testengine::readPixels(0, 10, 512, 1);
+        const std::vector<uint8_t> waveform = testengine::readPixels(0, screenHeight - 10, 512, 1);
+        int worst = 0, loud = 0;
+        for (int k = 0; k < 512; ++k) {
+            worst = std::max(worst, std::abs(spectrum[k * 4] - reference.rows()[k]));
+            worst = std::max(worst, std::abs(waveform[k * 4] - reference.rows()[512 + k]));
+            loud += reference.rows()[k] > 64 ? 1 : 0;
+        }
+        EXPECT_LE(worst, 1) << ms << " ms";
+        EXPECT_GT(loud, 10) << ms << " ms: the music is playing there";
+        EXPECT_NEAR(spectrum[1], 128, 1) << "iChannelResolution[1].x is 512";
+        EXPECT_NEAR(spectrum[2], 128, 1) << "iChannelResolution[1].y is 2";
+    }
+    musicchannel::release(channel);
 }
 
 // Mesa made to report OpenGL 1.5: one line says why, nothing is drawn, and the part after it

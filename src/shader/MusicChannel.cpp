@@ -1,20 +1,22 @@
 #include "MusicChannel.h"
 
-#include "Debug.h"
+#include "MusicTexture.h"
 
-// The music texture is not in this build yet: the channel stays black.
 namespace musicchannel {
 
 MusicTexture* make(const std::string& musicPath) {
-    rzWarning() << "The music channel is not built in: it stays black (" << musicPath << ")"
-                << endl;
-    return nullptr;
+    return new MusicTexture(musicPath);
 }
 
-void release(MusicTexture*) {}
+void release(MusicTexture* music) {
+    delete music;
+}
 
-unsigned textureAt(MusicTexture*, unsigned) {
-    return 0;
+unsigned textureAt(MusicTexture* music, unsigned musicMs) {
+    if (music == nullptr)
+        return 0;
+    music->update(musicMs);
+    return music->textureId();
 }
 
 } // namespace musicchannel

@@ -50,7 +50,7 @@ GLuint makeTexture(int width, int height) {
 } // namespace
 
 ShaderPart::ShaderPart(std::string path, const SyncTracks* tracks)
-    : watch(std::move(path)), tracks(tracks), started(std::time(nullptr)) {}
+    : watch(std::move(path), maxBytes), tracks(tracks), started(std::time(nullptr)) {}
 
 ShaderPart::~ShaderPart() {
     const ShaderGL* gl = program != 0 ? ShaderGL::get() : nullptr;
@@ -115,7 +115,14 @@ void ShaderPart::refuse(const std::vector<std::string>& lines) {
 bool ShaderPart::takeEdits(const ShaderGL& gl) {
     bool changed = false;
     std::string fresh;
-    if (watch.poll(fresh)) {
+    const FileWatch::Change change = watch.check(fresh);
+    if (change == FileWatch::Change::TooLarge) {
+        refuse({path() + ": " + std::to_string(watch.size()) + " bytes, more than the " +
+                std::to_string(maxBytes) + " (1 MiB) a shader file may hold"});
+        unreadableShown = true;
+        return !inCapture();
+    }
+    if (change == FileWatch::Change::Taken) {
         text = fresh;
         haveText = true;
         unreadableShown = false;

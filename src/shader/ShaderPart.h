@@ -24,8 +24,9 @@
 // part's own previous frame (feedback: its area as it drew it, black when it enters), or the
 // music texture (MusicChannel); an unset channel is black and its resolution 0.
 //
-// Live coding: each frame it takes edits of the file (FileWatch) and of the sync tracks' names,
-// and compiles before drawing. A shader that does not compile leaves the last good program
+// Live coding: each frame it takes edits of the file (FileWatch: whole contents only, about
+// 100 ms after the last write) and of the sync tracks' names, and compiles before drawing. A
+// file over maxBytes is refused like a shader that does not compile. A shader that does not compile leaves the last good program
 // running and shows its errors over the picture as "FILE:LINE: message" on the author's own
 // lines (ShaderErrorPanel), written once to standard error; the next good compile takes them
 // away. When nothing has compiled yet (or the file cannot be read) it draws the error screen.
@@ -53,6 +54,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdint>
 #include <ctime>
 #include <deque>
 #include <memory>
@@ -69,6 +71,7 @@ struct ShaderGL;
 class ShaderPart : public Part {
 public:
     static const int channelCount = 4;
+    static constexpr uintmax_t maxBytes = uintmax_t(1) << 20;
 
     // path: the shader file, relative to the working directory. tracks: the sync tracks that
     // become uniforms, or null for none.

@@ -4,8 +4,6 @@
 #include "MusicChannel.h"
 #include "Music.h"
 
-#include <climits>
-
 namespace {
 
 std::vector<std::string> picturesOf(const ShaderDemoFiles& files) {
@@ -37,7 +35,7 @@ ShaderScene::ShaderScene(const ShaderDemoFiles& files)
             shader.setPictureChannel(channel, pictures.get(picture++));
         }
     }
-    add(0, UINT_MAX, &shader);
+    add(0, untilTheEnd, &shader);
 }
 
 ShaderScene::~ShaderScene() {
