@@ -63,6 +63,11 @@ log_within() {
 compiled_count() {
     grep -cxF "Shader $shader compiled" "$work/shader.log"
 }
+# compiled_more_than <n>: more than n programs were built.
+# shellcheck disable=SC2317 # called through e2e_wait_until
+compiled_more_than() {
+    (($(compiled_count) > $1))
+}
 # milliseconds now
 now_ms() {
     date +%s%3N
@@ -112,7 +117,7 @@ differs "no error band" "$work/broken.png" "$work/edited.png"
 before=$(compiled_count)
 sed 's/undeclaredName/0.5 + 0.5 * sin(iTime)/' "$shader" >"$shader.new"
 mv "$shader.new" "$shader"
-e2e_wait_until 5 test "$(compiled_count)" -gt "$before" || e2e_fail "the repaired shader was not compiled"
+e2e_wait_until 5 compiled_more_than "$before" || e2e_fail "the repaired shader was not compiled"
 shot repaired
 same "the repaired shader does not draw the edited picture again" "$work/repaired.png" \
     "$work/edited.png" 0.5
@@ -120,7 +125,7 @@ same "the repaired shader does not draw the edited picture again" "$work/repaire
 # The sync file and the picture, taken while it runs.
 sed 's/mix(picture, tint, 1.0)/mix(picture, tint, live_tint)/' "$shader" >"$shader.new"
 mv "$shader.new" "$shader"
-e2e_wait_until 5 test "$(compiled_count)" -gt "$((before + 1))" || e2e_fail "the third edit was not compiled"
+e2e_wait_until 5 compiled_more_than "$((before + 1))" || e2e_fail "the third edit was not compiled"
 shot synced
 same "back to the sync track's tint, the first picture" "$work/synced.png" "$work/paused.png" 0.5
 printf '[live.tint]\n0 0.1 step\n' >"$sync"

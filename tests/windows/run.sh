@@ -202,7 +202,11 @@ shot shader-probe
 "$frametool" compare-source "$work/shader-probe.png" "$work/shader-capture/frame_02000.png" 4 8 ||
     e2e_fail "tirv-shader at 2 s under wine differs from the native capture scaled to the screen"
 sed -i 's/fract(iTime \* 0.37)/1.0 - uv.x/' "$package/shaders/probe.frag"
-e2e_wait_until 10 test "$(plain_log "$log" | grep -cxF "Shader shaders/probe.frag compiled")" -ge 2 ||
+# shellcheck disable=SC2317 # called through e2e_wait_until
+probe_compiled_twice() {
+    (($(plain_log "$log" | grep -cxF "Shader shaders/probe.frag compiled") >= 2))
+}
+e2e_wait_until 10 probe_compiled_twice ||
     e2e_fail "tirv-shader: the edit was not compiled"
 shot shader-edited
 ! "$frametool" compare "$work/shader-edited.png" "$work/shader-probe.png" 2 >/dev/null ||
