@@ -2,11 +2,13 @@
 // and 1920x1080 (one 1920x1080 window; the smaller size is a viewport in it), for a light shader
 // (a moving colour gradient: a cosine a pixel) and the next demo's backdrop (music texture,
 // sync tracks, two loops of sines); and the reload latency: from writing an edited shader file
-// to the end of the first frame that shows it (poll, compile, draw). Each frame ends in
+// to the end of the first frame that shows it (the file's settle time, compile, draw), frames
+// drawn back to back meanwhile as the main loop does. Each frame ends in
 // glFinish, so the figures are the GL's work, not the CPU's calls alone. Prints figures;
 // asserts nothing. Run from the repository root (reads data/ and examples/nextdemo/).
 #include "Core.h"
 #include "EngineSetup.h"
+#include "FileWatch.h"
 #include "NextDemoAssets.h"
 #include "ShaderPart.h"
 #include "SyncFile.h"
@@ -120,7 +122,7 @@ void measure() {
     // Reload latency: the frame after each write shows the edit; timed from the write.
     glViewport(0, 0, 640, 480);
     std::vector<double> latencies;
-    int framesToShow = 0;
+    std::vector<int> framesToShow;
     for (int edit = 0; edit < 10; ++edit) {
         glClear(GL_COLOR_BUFFER_BIT);
         light.draw(at(1000));
@@ -130,24 +132,29 @@ void measure() {
         edited.replace(edited.find("0.5 + 0.5 * cos"), 3, std::to_string(0.1 + edit * 0.03));
         const auto written = Clock::now();
         std::ofstream(gradientPath, std::ios::trunc) << edited;
-        for (int frame = 1; frame <= 10; ++frame) {
+        // As the main loop would: frame after frame until the edit shows (at most 3 s).
+        for (int frame = 1; std::chrono::duration<double>(Clock::now() - written).count() < 3.0;
+             ++frame) {
             glClear(GL_COLOR_BUFFER_BIT);
             light.draw(at(1000));
             glFinish();
             if (centre(640, 480) != before) {
                 latencies.push_back(
                     std::chrono::duration<double, std::milli>(Clock::now() - written).count());
-                framesToShow = std::max(framesToShow, frame);
+                framesToShow.push_back(frame);
                 break;
             }
         }
     }
     std::sort(latencies.begin(), latencies.end());
+    std::sort(framesToShow.begin(), framesToShow.end());
     if (!latencies.empty())
         std::printf("reload latency, write to the end of the first frame showing the edit, %zu "
-                    "edits: median %.1f ms, max %.1f ms; shown by frame %d after the write\n",
+                    "edits: median %.1f ms, max %.1f ms (the file settles for %lld ms first); "
+                    "frames drawn meanwhile: median %d\n",
                     latencies.size(), latencies[latencies.size() / 2], latencies.back(),
-                    framesToShow);
+                    static_cast<long long>(FileWatch::settleTime.count()),
+                    framesToShow[framesToShow.size() / 2]);
     fs::remove_all(scratch);
 }
 
