@@ -246,9 +246,12 @@ TEST(ShaderPart, ALiveEditShowsWithinTheNextFrames) {
     const std::string path = dir.path("live.frag");
     writeFile(path, solid("1.0, 0.0, 0.0"));
     ShaderPart part(path);
+    part.prepare();
+    EXPECT_TRUE(part.running()) << "compiled before its first frame";
     unsigned ms = 0;
     frame(part, at(ms));
     EXPECT_EQ(rgbAt(320, 240), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(part.compiles(), 1u);
     LogCapture log;
     writeFile(path, solid("0.0, 1.0, 0.0"));
     const int frames = framesUntil(part, ms, [] { return rgbAt(320, 240)[1] == 255; });

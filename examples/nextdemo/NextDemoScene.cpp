@@ -19,6 +19,7 @@ NextDemoScene::NextDemoScene(const DemoDescription& demo)
       backdrop(nextdemo::backdropPath, &sync.getTracks()),
       lattice(sync, *pictures.get(nextdemo::Lattice)), night(sync, *pictures.get(nextdemo::Night)) {
     backdrop.setMusicChannel(0, music);
+    backdrop.prepare(); // compiled now: the lattice's first frame does not wait for it
     add(nextdemo::dawnMs, nextdemo::latticeMs, &dawn);
     // Under the lattice: added before it.
     add(nextdemo::latticeMs, nextdemo::nightMs, &backdrop);

@@ -92,6 +92,14 @@ void ShaderPart::setMusicChannel(int channel, MusicTexture* music) {
         channels[channel] = {ChannelKind::Music, nullptr, music};
 }
 
+void ShaderPart::prepare() {
+    const ShaderGL* gl = ShaderGL::get();
+    if (gl == nullptr)
+        return;
+    makeTextures();
+    takeEdits(*gl);
+}
+
 void ShaderPart::enter() {
     feedbackWidth = feedbackHeight = 0;
     frameCount = 0;

@@ -45,6 +45,7 @@
 //     ShaderPart sky("examples/nextdemo/backdrop.frag", &sync.getTracks());
 //     sky.setPictureChannel(0, pictures.get(0));
 //     sky.setFeedbackChannel(1);
+//     sky.prepare();                       // compiled now, not on its first frame
 //     timeline->add(8000, 16000, &sky);    // added before the parts it lies under
 #pragma once
 
@@ -89,6 +90,11 @@ public:
     void setPictureChannel(int channel, Texture* picture);
     void setFeedbackChannel(int channel);
     void setMusicChannel(int channel, MusicTexture* music);
+
+    // Reads and compiles the shader now, with the window's GL context, so that the part's first
+    // frame does not wait for the compile (draw does it otherwise); errors are shown as draw
+    // shows them. Nothing on a GL without shaders.
+    void prepare();
 
     // Black feedback, frame count and frame rate from the start.
     void enter() override;

@@ -35,6 +35,7 @@ ShaderScene::ShaderScene(const ShaderDemoFiles& files)
             shader.setPictureChannel(channel, pictures.get(picture++));
         }
     }
+    shader.prepare();
     add(0, untilTheEnd, &shader);
 }
 
