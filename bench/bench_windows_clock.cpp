@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,6 +106,14 @@ bool counterOffset(Player& player, int64_t& offsetUs, int64_t& tripUs) {
     return player.send("go\n");
 }
 
+// The one-minute load average now: the figures depend on how busy the machine is.
+std::string loadNow() {
+    std::ifstream file("/proc/loadavg");
+    std::string one;
+    file >> one;
+    return one;
+}
+
 double readingAt(const std::vector<Reading>& readings, int64_t us, bool& found) {
     auto at = std::lower_bound(readings.begin(), readings.end(), us,
                                [](const Reading& r, int64_t t) { return r.atUs < t; });
@@ -132,6 +141,7 @@ void measure(const char* label, const char* output, const char* sdlDriver, const
         setenv("SDL_AUDIODRIVER", sdlDriver, 1);
     else
         unsetenv("SDL_AUDIODRIVER");
+    const std::string load = loadNow();
     Player player;
     int64_t offsetUs = 0, tripUs = 0;
     std::string line, driver = "?";
@@ -167,8 +177,8 @@ void measure(const char* label, const char* output, const char* sdlDriver, const
                     readings.size());
         return;
     }
-    std::printf("  %-30s %-24s %5zu %+8.2f %8.2f %8.2f %7.2f  (counter offset +-%.2f)\n", label,
-                driver.c_str(), f.count, f.p50, f.p99, f.max, f.sd, tripUs / 2000.0);
+    std::printf("  %-30s %-24s %5zu %+8.2f %8.2f %8.2f %7.2f %6s  (counter offset +-%.2f)\n", label,
+                driver.c_str(), f.count, f.p50, f.p99, f.max, f.sd, load.c_str(), tripUs / 2000.0);
 }
 
 } // namespace
@@ -197,12 +207,12 @@ int main(int argc, char** argv) {
     std::printf("Windows build under wine: reported minus heard position (ms; positive: the "
                 "picture is early), %zu clicks in %.0f s per row\n",
                 clickMs.size(), seconds);
-    std::printf("  %-30s %-24s %5s %8s %8s %8s %7s\n", "output", "driver name", "n", "p50",
-                "p99 |e|", "max |e|", "sd");
-    for (int run = 0; run < 2; ++run) {
+    std::printf("  %-30s %-24s %5s %8s %8s %8s %7s %6s\n", "output", "driver name", "n", "p50",
+                "p99 |e|", "max |e|", "sd", "load");
+    for (int run = 0; run < 4; ++run)
         measure("WASAPI output", "server", nullptr, exe, music, clickMs);
+    for (int run = 0; run < 2; ++run)
         measure("SDL audio (DirectSound)", "sdl", "dsound", exe, music, clickMs);
-    }
     std::printf("  goal for the WASAPI rows: |p50| <= 2, p99 <= 5\n");
     server.stop();
     std::filesystem::remove_all(dir);

@@ -16,3 +16,4 @@ xvfb-run -a -s "-screen 0 1024x768x24" scripts/capture-frames.sh "$build/tirv-ne
     tests/golden/nextdemo 3000 11000 20000
 "$build/tirv-frametool" strip docs/nextdemo.png 2 tests/golden/nextdemo/frame_{3000,11000,20000}.png
 echo "wrote tests/golden/frame_*.png, docs/windows.png, tests/golden/nextdemo/frame_*.png and docs/nextdemo.png"
+scripts/rocket-picture.sh "$build"

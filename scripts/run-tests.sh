@@ -4,7 +4,8 @@
 # again in the sanitized build (AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer),
 # with the sanitized demo itself played and ended with Escape, then the browser end-to-end test
 # of the web build (headless Chromium), then the Windows build under wine (its unit tests, the
-# package end to end, its sound through WASAPI), last a bounded fuzzing pass (20 s per target,
+# package end to end, its sound through WASAPI, the next demo driven by a scripted Rocket
+# editor), last a bounded fuzzing pass (20 s per target,
 # with every kept finding replayed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +14,9 @@ asan_build=$2
 web_build=${3:-}
 windows_build=${4:-}
 export SDL_AUDIODRIVER=dummy
-display="-screen 0 1024x768x24"
+# -noreset: an X server resets when its last client leaves, and a test connecting during the
+# reset is refused (one in a few hundred under load), so the server stays as it is.
+display="-screen 0 1024x768x24 -noreset"
 
 echo "== tests ($build)"
 xvfb-run -a -s "$display" ctest --test-dir "$build" --output-on-failure -j2
@@ -32,6 +35,7 @@ fi
 if [[ -n $windows_build ]]; then
     echo "== Windows tests under wine ($windows_build)"
     tests/windows/run.sh "$windows_build" "$build"
+    tests/windows/rocket.sh "$windows_build" "$build"
 fi
 
 echo "== fuzzing (20 s per target)"

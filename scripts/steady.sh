@@ -12,7 +12,9 @@ runs=${1:-5}
 build=${2:-build}
 asan_build=${3:-build-asan}
 export SDL_AUDIODRIVER=dummy
-display="-screen 0 1024x768x24"
+# -noreset: an X server resets when its last client leaves, and a test connecting during the
+# reset is refused (one in a few hundred under load), so the server stays as it is.
+display="-screen 0 1024x768x24 -noreset"
 scratch=$(mktemp -d)
 rm -rf steady-failures
 mkdir -p steady-failures

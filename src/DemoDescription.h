@@ -40,6 +40,10 @@ struct DemoDescription {
     // Where the scene list shows the scene; 0 lists it for the whole demo (0 to endMs). The
     // loop draws it either way.
     unsigned listedDurationMs = 0;
+    // The music's tempo and the Rocket editor's rows a beat: a row of the editor is
+    // 60 / bpm / rowsPerBeat seconds of music (at 120 and 4, 125 ms).
+    double bpm = 120.0;
+    unsigned rowsPerBeat = 4;
     // Makes the demo's one scene (a Timeline of parts, usually). Called once the window exists:
     // scenes load their textures when made.
     std::function<Scene*()> makeScene;
@@ -57,3 +61,7 @@ Scene* addDescribedScene(const DemoDescription& demo);
 // closed, the demo's endStatus at its end, 3 no display, 4 the display lost, 128 + n after
 // signal n.
 int playDemo(const DemoDescription& demo);
+// The same with the demo's command line (DemoArguments): --rocket [HOST:PORT] links it to the
+// Rocket editor (RocketClient), --help gives the usage (status 0); arguments it does not take
+// give the usage and status 2.
+int playDemo(const DemoDescription& demo, int argc, char** argv);

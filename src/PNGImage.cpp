@@ -1,6 +1,7 @@
 #include "PNGImage.h"
 
 #include "Debug.h"
+#include "OpenFile.h"
 
 #include <png.h>
 
@@ -8,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -84,13 +85,15 @@ enum class FileRead { Whole, CannotOpen, TooLarge };
 
 // The whole file, never more than the bound (a pipe or a device has no size to check first).
 FileRead readFile(const char* path, std::string& bytes, uintmax_t& size) {
-    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
-    if (!in)
+    std::FILE* file = openFile(path, "rb");
+    if (file == nullptr)
         return FileRead::CannotOpen;
     char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        bytes.append(buffer, static_cast<size_t>(in.gcount()));
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        bytes.append(buffer, got);
         if (bytes.size() > PNGImage::maxFileBytes) {
+            std::fclose(file);
             std::error_code unknown;
             size = std::filesystem::file_size(std::filesystem::u8path(path), unknown);
             if (unknown)
@@ -98,6 +101,7 @@ FileRead readFile(const char* path, std::string& bytes, uintmax_t& size) {
             return FileRead::TooLarge;
         }
     }
+    std::fclose(file);
     return FileRead::Whole;
 }
 

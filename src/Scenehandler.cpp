@@ -77,8 +77,7 @@ bool Scenehandler::handleEvent() {
         rzDebug() << "Escape pressed. Exiting..." << endl;
         return true;
     case SDLK_SPACE:
-        timer->pause();
-        Core::getInstance()->getMusic()->pause();
+        togglePause();
         break;
     case SDLK_f:
         SDL_WM_ToggleFullScreen(Core::getInstance()->getScreenPointer());
@@ -130,7 +129,28 @@ void Scenehandler::stepBack(unsigned ms) {
     music->seek(music->getTime() - ms);
 }
 
+void Scenehandler::togglePause() {
+    timer->pause();
+    Core::getInstance()->getMusic()->pause();
+    paused = !paused;
+}
+
+void Scenehandler::setPaused(bool pause) {
+    if (pause != paused)
+        togglePause();
+}
+
+void Scenehandler::seekTo(unsigned musicMs) {
+    const unsigned now = Core::getInstance()->getMusic()->getTime();
+    if (musicMs > now)
+        stepForward(musicMs - now);
+    else if (musicMs < now)
+        stepBack(now - musicMs);
+}
+
 void Scenehandler::drawFrame() {
+    if (frameStart)
+        frameStart();
     renderFrame();
     present();
 }

@@ -7,6 +7,7 @@
 #include "SceneDesc.h"
 
 #include <SDL.h>
+#include <functional>
 #include <vector>
 
 class Scene;
@@ -38,12 +39,22 @@ public:
     void renderFrame();
     void present();
 
+    // The clock as the keys move it, for a remote control (the Rocket editor's link): a seek to
+    // a music position goes the seek keys' way (timer and music each by the difference), and a
+    // pause or resume is Space's.
+    void seekTo(unsigned musicMs);
+    void setPaused(bool pause);
+    bool isPaused() const { return paused; }
+    // Runs at the start of every frame of run, before the scene draws.
+    void setFrameStart(std::function<void()> hook) { frameStart = std::move(hook); }
+
 private:
     // Returns true when the event asks the loop to end.
     bool handleEvent();
     void drawFrame();
     void stepForward(unsigned ms);
     void stepBack(unsigned ms);
+    void togglePause();
 
     std::vector<SceneDesc*> scenes;
     SDL_Event event;
@@ -52,4 +63,6 @@ private:
     bool initialised = false;
     bool endPending = false;
     int endStatus = 0;
+    bool paused = false;
+    std::function<void()> frameStart;
 };

@@ -2,14 +2,53 @@
 
 #include "Debug.h"
 
+#include <algorithm>
+
+namespace {
+std::vector<SyncFile*>& liveFiles() {
+    static std::vector<SyncFile*> files;
+    return files;
+}
+} // namespace
+
 SyncFile::SyncFile(const std::string& path) : watch(path, maxBytes) {
+    liveFiles().push_back(this);
     if (!poll() && lastRefusal.empty())
         rzDebug() << "Sync tracks: " << path << " not read; every track gives its default value"
                   << endl;
 }
 
+SyncFile::~SyncFile() {
+    auto& files = liveFiles();
+    files.erase(std::remove(files.begin(), files.end(), this), files.end());
+}
+
+SyncFile* SyncFile::find(const std::string& path) {
+    for (SyncFile* file : liveFiles())
+        if (file->path() == path)
+            return file;
+    return nullptr;
+}
+
+float SyncFile::value(const std::string& name, unsigned musicMs, float fallback) const {
+    if (readNames.insert(name).second)
+        readOrder.push_back(name);
+    return tracks.value(name, musicMs, fallback);
+}
+
+void SyncFile::hold(const SyncTracks& edited) {
+    tracks = edited;
+    holding = true;
+}
+
+void SyncFile::release() {
+    holding = false;
+}
+
 bool SyncFile::poll() {
     std::string text;
+    if (holding)
+        return false;
     const FileWatch::Change change = watch.check(text);
     if (change == FileWatch::Change::TooLarge)
         return refuse(watch.path(), std::to_string(watch.size()) + " bytes, more than the " +

@@ -36,7 +36,8 @@ std::string quoted(const std::string& word) {
 }
 
 bool isNameCharacter(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-' ||
+           c == ':';
 }
 
 std::string withoutComment(const std::string& line) {
@@ -59,6 +60,8 @@ bool parseWay(const std::string& word, SyncInterpolation& way) {
         way = SyncInterpolation::Linear;
     else if (word == "smooth")
         way = SyncInterpolation::Smooth;
+    else if (word == "ramp")
+        way = SyncInterpolation::Ramp;
     else
         return false;
     return true;
@@ -89,7 +92,7 @@ bool parseKey(const std::vector<std::string>& words, SyncKey& key, std::string& 
     const std::string& way = words.size() > 2 ? words[2] : none;
     const std::string& extra = words.size() > 3 ? words[3] : none;
     if (way.empty()) {
-        reason = "a key needs three words: seconds, value, step|linear|smooth";
+        reason = "a key needs three words: seconds, value, step|linear|smooth|ramp";
         return false;
     }
     if (!extra.empty()) {
@@ -112,7 +115,7 @@ bool parseKey(const std::vector<std::string>& words, SyncKey& key, std::string& 
         return false;
     }
     if (!parseWay(way, key.way)) {
-        reason = quoted(way) + " is not step, linear or smooth";
+        reason = quoted(way) + " is not step, linear, smooth or ramp";
         return false;
     }
     key.ms = static_cast<unsigned>(std::lround(seconds * 1000.0));
@@ -144,6 +147,8 @@ float SyncTrack::valueAt(unsigned musicMs) const {
             along = 0.0;
         else if (from.way == SyncInterpolation::Smooth)
             along = along * along * (3.0 - 2.0 * along);
+        else if (from.way == SyncInterpolation::Ramp)
+            along = along * along;
         return between(from.value, to.value, along);
     }
     return keys.back().value;
@@ -178,7 +183,8 @@ bool SyncTracks::parse(const std::string& text, SyncTracks& result, int& line,
             for (char c : name)
                 named = named && isNameCharacter(c);
             if (!named) {
-                reason = "a track header is [name], the name of letters, digits, '.', '_', '-'";
+                reason =
+                    "a track header is [name], the name of letters, digits, '.', '_', '-', ':'";
                 return false;
             }
             if (keysByName.count(name) != 0) {
@@ -234,4 +240,15 @@ std::vector<std::string> SyncTracks::names() const {
     for (const auto& named : tracks)
         list.push_back(named.first);
     return list;
+}
+
+const std::vector<SyncKey>* SyncTracks::keys(const std::string& name) const {
+    auto found = tracks.find(name);
+    return found == tracks.end() ? nullptr : &found->second.getKeys();
+}
+
+void SyncTracks::setTrack(const std::string& name, std::vector<SyncKey> keys) {
+    tracks.erase(name);
+    if (!keys.empty())
+        tracks.emplace(name, SyncTrack(std::move(keys)));
 }

@@ -5,9 +5,11 @@
 //
 // The format, one track per block; blank lines and text after '#' are ignored:
 //
-//     [zoom]                  a track name: letters, digits, '.', '_' or '-'
+//     [zoom]                  a track name: letters, digits, '.', '_', '-' or ':' (an editor's
+//                               "group:track")
 //     0      1.0   smooth     seconds of music, the value, how it goes on to the next key:
-//     4.5    2.0   linear       step (holds until the next key), linear, smooth (eases in/out)
+//     4.5    2.0   linear       step (holds until the next key), linear, smooth (eases in/out),
+//     6      3.0   ramp         ramp (starts slowly and speeds up: the square of the way along)
 //     8      1.0   step       times rise strictly within a track; the last key's way is unused
 //
 // Before its first key a track holds the first value, after its last key the last value.
@@ -18,13 +20,16 @@
 // The text is UTF-8 or ASCII; a byte order mark at its start is skipped, and a NUL byte anywhere
 // refuses the text (a file being written often shows zeros). A reason quotes at most 32 bytes of
 // the file, any byte outside printable ASCII as \xNN, so that a log line stays short and inert.
+// SyncTextWriter writes this format back; the tracks the Rocket editor edits are set whole
+// (setTrack).
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
-enum class SyncInterpolation { Step, Linear, Smooth };
+// In the order the Rocket editor numbers them (0 to 3).
+enum class SyncInterpolation { Step, Linear, Smooth, Ramp };
 
 struct SyncKey {
     unsigned ms;
@@ -54,6 +59,10 @@ public:
     float value(const std::string& name, unsigned musicMs, float fallback) const;
     // Track names in alphabetical order.
     std::vector<std::string> names() const;
+    // The track's keys, or nullptr for a track that is not there.
+    const std::vector<SyncKey>* keys(const std::string& name) const;
+    // Replaces a track's keys (rising in time, as parse makes them); no keys removes the track.
+    void setTrack(const std::string& name, std::vector<SyncKey> keys);
 
 private:
     std::map<std::string, SyncTrack> tracks;

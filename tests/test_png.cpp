@@ -517,6 +517,20 @@ TEST(PNGImage, MissingFileIsReportedAndLeavesAnEmptyImage) {
     EXPECT_EQ(image.getType(), 0u);
 }
 
+// Paths are UTF-8 everywhere in the engine: a folder whose name lies outside Windows' ANSI code
+// page (the narrow calls there turn it into question marks) must load like any other.
+TEST(PNGImage, LoadsFromAFolderNamedInAnyScript) {
+    pngfiles::TempDir dir;
+    const std::string folder = dir.path("Демо 日本 (2)");
+    const std::string path = folder + "/картинка 絵.png";
+    fs::create_directories(fs::u8path(folder));
+    fs::copy_file(fs::u8path(pngRoot + "pngsuite/basn2c08.png"), fs::u8path(path));
+    PNGImage image(path.c_str());
+    ASSERT_NE(image.getData(), nullptr) << "not loaded from " << path;
+    EXPECT_EQ(image.getWidth(), 32u);
+    EXPECT_EQ(image.getHeight(), 32u);
+}
+
 TEST(PNGImage, FileThatIsNotPngFailsCleanlyBeforeAnyBuffer) {
     pngfiles::TempDir dir;
     const std::string path = dir.path("text.png");

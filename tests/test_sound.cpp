@@ -5,6 +5,7 @@
 #include "AudioClock.h"
 #include "OggWriter.h"
 #include "OutputRecorder.h"
+#include "PositionLine.h"
 #include "ScopedEnv.h"
 #include "ClockPolling.h"
 #include "SoundSystem.h"
@@ -165,6 +166,104 @@ TEST(AudioClock, LargeJumpsSnapButNeverGoBackwards) {
     EXPECT_DOUBLE_EQ(clock.read(300), 42.0);
 }
 
+// ---- A stepped device position read as a line -------------------------------------------------
+
+// A device position as wine's WASAPI gives it: it advances in 10 ms steps, runs at `rate` against
+// the counter, and each step is read some delay after it happens (never before the step before
+// it: a late thread catches up), stamped with the time of the call. Heard at counter time t:
+// rate * t.
+struct SteppedReads {
+    const char* name;
+    double rate;
+    // Microseconds between step k and the call that reads it.
+    int64_t (*delayUs)(int64_t k, uint32_t& random);
+    // A step from which the device is off its old line by this much (0: none).
+    int64_t breakAtStep;
+    int64_t breakUs;
+    // How close the line must keep to what is heard (99th percentile).
+    double withinUs;
+};
+
+void PrintTo(const SteppedReads& reads, std::ostream* out) {
+    *out << reads.name;
+}
+
+uint32_t nextRandom(uint32_t& state) {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+}
+
+const SteppedReads steppedReads[] = {
+    {"Prompt", 1.0014, [](int64_t, uint32_t&) -> int64_t { return 100; }, 0, 0, 1000},
+    {"Busy", 0.9997, [](int64_t, uint32_t& r) -> int64_t { return nextRandom(r) % 8000; }, 0, 0,
+     1000},
+    // Mostly prompt, but for 150 ms of every 700 ms every read comes 15 to 40 ms late.
+    {"LateInBursts", 1.0014,
+     [](int64_t k, uint32_t& r) -> int64_t {
+         return k % 70 < 15 ? 15000 + nextRandom(r) % 25000 : nextRandom(r) % 2000;
+     },
+     0, 0, 1000},
+    // Nine reads in ten late by 5 to 20 ms: few prompt ones to fit the rate by.
+    {"MostlyLate", 1.0,
+     [](int64_t, uint32_t& r) -> int64_t {
+         return nextRandom(r) % 10 == 0 ? nextRandom(r) % 1000 : 5000 + nextRandom(r) % 15000;
+     },
+     0, 0, 2000},
+    {"FallsBack", 1.0006, [](int64_t, uint32_t& r) -> int64_t { return nextRandom(r) % 6000; }, 300,
+     -30000, 1000},
+    {"SkipsAhead", 1.0006, [](int64_t, uint32_t& r) -> int64_t { return nextRandom(r) % 6000; },
+     300, 30000, 1000},
+};
+
+class PositionLineTest : public ::testing::TestWithParam<SteppedReads> {};
+
+// Late reads do not pull the line back: within a millisecond or two of what is heard throughout
+// (where the reads themselves are up to 40 ms behind), from the first second on and from 1.1 s
+// after a break in the device's line.
+TEST_P(PositionLineTest, FollowsWhatIsHeardWhateverTheReadsDelay) {
+    const SteppedReads& reads = GetParam();
+    PositionLine line;
+    uint32_t random = 1;
+    std::vector<double> errors, rawErrors;
+    int64_t callUs = 0;
+    for (int64_t k = 0; k < 600; ++k) {
+        const int64_t stepUs = k * 10000;
+        const int64_t offUs = reads.breakAtStep > 0 && k >= reads.breakAtStep ? reads.breakUs : 0;
+        const int64_t positionUs = std::llround(reads.rate * double(stepUs)) + offUs;
+        callUs = std::max(callUs, stepUs + reads.delayUs(k, random));
+        line.add(callUs, positionUs);
+        const bool settled = k >= 100 && (reads.breakAtStep == 0 || k < reads.breakAtStep ||
+                                          k >= reads.breakAtStep + 110);
+        if (!settled)
+            continue;
+        const double heardUs = reads.rate * double(callUs) + double(offUs);
+        errors.push_back(std::fabs(double(line.heardAt(callUs)) - heardUs));
+        rawErrors.push_back(std::fabs(double(positionUs) - heardUs));
+    }
+    std::sort(errors.begin(), errors.end());
+    std::sort(rawErrors.begin(), rawErrors.end());
+    EXPECT_LE(errors[errors.size() * 99 / 100], reads.withinUs)
+        << "99th percentile of |line - heard| in us; the reads themselves: "
+        << rawErrors[rawErrors.size() * 99 / 100];
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, PositionLineTest, ::testing::ValuesIn(steppedReads),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PositionLine, OneSnapshotRunsOnAtRealTimeAndResetForgetsTheLine) {
+    PositionLine line;
+    EXPECT_TRUE(line.empty());
+    line.add(1000000, 250000);
+    EXPECT_EQ(line.heardAt(1000000), 250000);
+    EXPECT_EQ(line.heardAt(1010000), 260000);
+    line.add(1010000, 260000);
+    line.reset();
+    EXPECT_TRUE(line.empty());
+    // A new stream starts from its own first snapshot, however far behind the old line.
+    line.add(2000000, 0);
+    EXPECT_EQ(line.heardAt(2005000), 5000);
+}
+
 // ---- Files and formats ---------------------------------------------------------------------
 
 struct Format {
@@ -256,6 +355,16 @@ INSTANTIATE_TEST_SUITE_P(Formats, SoundFormat,
                              return std::string(std::get<0>(info.param).name) +
                                     outputName(std::get<1>(info.param));
                          });
+
+// The music is named by a UTF-8 path like every other file: a folder whose name lies outside
+// Windows' ANSI code page (the narrow calls there turn it into question marks) must not lose it.
+TEST_F(SoundTest, MusicInAFolderNamedInAnyScriptOpens) {
+    startOutput(Output::Dummy);
+    fs::create_directories(fs::u8path(dir.path("Демо 日本 (2)")));
+    SoundStream* stream = open(writeOgg(dir, "Демо 日本 (2)/музыка 音楽.ogg", 44100, 2, 1.0));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(sound.getLengthMs(stream), 1000);
+}
 
 // ---- Clock behaviour on both outputs -------------------------------------------------------
 

@@ -248,9 +248,16 @@ TEST_F(ServerTest, PauseFreezesTheClockExactlyAndCorksTheServerStream) {
     SDL_Delay(300);
     EXPECT_EQ(sound.getTimeMs(stream), frozen) << "the clock moved while paused";
     EXPECT_NE(sinkInputs().find("Corked: yes"), std::string::npos) << sinkInputs();
-    // Resumed, it goes on from exactly there (held until the new stream is heard).
+    // Resumed, it goes on from exactly there: held until the new stream is heard. The new stream
+    // may already be heard by the next reading (its server thread runs beside this one: 1 ms on
+    // after 1 to 2 ms was seen, about one run in twenty-five); the reading is then on by no more
+    // than the time passed, give or take the clock's own accuracy (3 ms).
+    Uint32 resumedAt = SDL_GetTicks();
     sound.setPaused(channel, false);
-    EXPECT_EQ(sound.getTimeMs(stream), frozen);
+    unsigned resumed = sound.getTimeMs(stream);
+    Uint32 passed = SDL_GetTicks() - resumedAt;
+    EXPECT_GE(resumed, frozen);
+    EXPECT_LE(resumed, frozen + passed + 3) << passed << " ms passed since the resume";
     unsigned later = pollMonotonic(sound, stream, 500);
     EXPECT_GT(later, frozen + 200);
     EXPECT_LT(later, frozen + 600);
@@ -547,6 +554,18 @@ public:
             usleep(500);
         }
     }
+    // Reads the clock until the sink plays in real time again (after a stall), at most limitUs;
+    // the moment it does, or 0.
+    int64_t readUntilRealTime(int64_t limitUs) {
+        const int64_t until = SinkListener::nowUs() + limitUs;
+        while (SinkListener::nowUs() < until) {
+            readFor(50 * 1000);
+            double pace = listener.recordingPace(300 * 1000);
+            if (pace > 0.7 && pace < 1.3)
+                return SinkListener::nowUs();
+        }
+        return 0;
+    }
     void finish() {
         sound.closeStream(clicks);
         sound.close();
@@ -620,20 +639,25 @@ TEST(ServerSync, ClicksAreHeardWhenTheLayerSaysTheyPlay) {
 
 // A stall longer than the server's patience with unanswered requests (a laptop's suspend): once
 // the server plays again the clock must follow what is heard again, not what was written.
+// Resumed, the null sink first plays the time it missed as fast as it can, draining the music's
+// stream faster than real time (the clock follows that too, but nothing is heard in real time
+// then); on a loaded machine that takes seconds (1.7 s at load 15). What is heard is compared
+// from the moment the sink plays in real time again.
 TEST(ServerSync, AfterALongStallTheClockFollowsWhatIsHeardAgain) {
     const int stallSeconds = 31;
     ClickRun run;
-    ASSERT_NO_FATAL_FAILURE(run.start(6.0));
+    ASSERT_NO_FATAL_FAILURE(run.start(10.0));
     run.readFor(1000 * 1000);
     run.server.stall();
     for (int second = 0; second < stallSeconds; ++second)
         run.readFor(1000 * 1000);
     run.server.resume();
-    int64_t resumedUs = SinkListener::nowUs();
+    int64_t realTimeUs = run.readUntilRealTime(20 * 1000 * 1000);
     run.readFor(4000 * 1000);
     run.finish();
-    // Settled after the resume: the first snapshot has come and the line has converged.
-    int64_t settledUs = resumedUs + 500 * 1000;
+    ASSERT_GT(realTimeUs, 0) << "the sink did not play in real time again within 20 s";
+    // Settled: the first snapshot since has come and the line has converged.
+    int64_t settledUs = realTimeUs + 500 * 1000;
     std::vector<double> errors = run.errorsSince(settledUs);
     ASSERT_GE(errors.size(), 10u) << "too few clicks heard after the stall";
     EXPECT_LE(std::abs(errors[errors.size() / 2]), 5.0)

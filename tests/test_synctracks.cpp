@@ -4,6 +4,7 @@
 // after a bad edit, an empty file or one too large.
 #include "LogCapture.h"
 #include "SyncFile.h"
+#include "SyncPolling.h"
 #include "SyncTracks.h"
 #include "TempDir.h"
 
@@ -33,22 +34,6 @@ void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-// Polls as a demo does, a frame every 5 ms, until the file's new contents are taken (true) or
-// refused (false; also after 5 s without either): an edit is taken once it has settled.
-bool pollUntilSettled(SyncFile& sync) {
-    const unsigned loads = sync.loads();
-    const std::string refused = sync.refusal();
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < giveUp) {
-        if (sync.poll())
-            return true;
-        if (sync.loads() != loads || (!sync.refusal().empty() && sync.refusal() != refused))
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ADD_FAILURE() << "neither taken nor refused in 5 s";
-    return false;
-}
 
 const char* const goodText = "# a comment\n"
                              "[zoom]   # trailing comment\n"
@@ -81,6 +66,11 @@ TEST(SyncTracks, ValuesBetweenKeysFollowEachKeysWay) {
     SyncTracks step = parsed("[s]\n0 1 step\n1 5 linear\n");
     EXPECT_EQ(step.value("s", 999, 0), 1.0f);
     EXPECT_EQ(step.value("s", 1000, 0), 5.0f);
+    // Ramp: the square of the way along, slow first; names may carry an editor's group.
+    SyncTracks ramp = parsed("[cam:r]\n0 2 ramp\n4 6 step\n");
+    EXPECT_EQ(ramp.value("cam:r", 1000, 0), 2.25f);
+    EXPECT_EQ(ramp.value("cam:r", 2000, 0), 3.0f);
+    EXPECT_EQ(ramp.value("cam:r", 3000, 0), 4.25f);
 }
 
 // Keys at the ends of the float range: their difference passes it, which gave NaN for a step
@@ -125,8 +115,8 @@ TEST(SyncTracks, EveryFaultIsRefusedWithItsLineAndReason) {
         std::string reason;
     } cases[] = {
         {"0 1 linear\n", 1, "a key before any [track] header"},
-        {"[a]\n0 1\n", 2, "a key needs three words: seconds, value, step|linear|smooth"},
-        {"[a]\n0 1 linear\n1 2 fast\n", 3, "\"fast\" is not step, linear or smooth"},
+        {"[a]\n0 1\n", 2, "a key needs three words: seconds, value, step|linear|smooth|ramp"},
+        {"[a]\n0 1 linear\n1 2 fast\n", 3, "\"fast\" is not step, linear, smooth or ramp"},
         {"[a]\n0 one linear\n", 2, "\"one\" is not a number"},
         {"[a]\n0 nan linear\n", 2, "\"nan\" is not a number"},
         {"[a]\n-1 1 linear\n", 2, "\"-1\" is not a time in seconds from 0 to 86400"},
@@ -141,9 +131,9 @@ TEST(SyncTracks, EveryFaultIsRefusedWithItsLineAndReason) {
         {"[a]\n0 1 step\n\n[a]\n", 4, "track \"a\" is already defined on line 1"},
         {"[a]\n[b]\n0 1 step\n", 1, "track \"a\" has no keys"},
         {"[a]\n0 1 step\n[b]  # nothing follows\n", 3, "track \"b\" has no keys"},
-        {"[a b]\n", 1, "a track header is [name], the name of letters, digits, '.', '_', '-'"},
-        {"[]\n", 1, "a track header is [name], the name of letters, digits, '.', '_', '-'"},
-        {"[a\n", 1, "a track header is [name], the name of letters, digits, '.', '_', '-'"},
+        {"[a b]\n", 1, "a track header is [name], the name of letters, digits, '.', '_', '-', ':'"},
+        {"[]\n", 1, "a track header is [name], the name of letters, digits, '.', '_', '-', ':'"},
+        {"[a\n", 1, "a track header is [name], the name of letters, digits, '.', '_', '-', ':'"},
         // Past the float range: no value between it and another key could be computed.
         {"[a]\n0 1e39 linear\n", 2,
          "\"1e39\" is out of range: a value lies between -3.4e38 and 3.4e38"},
@@ -155,9 +145,9 @@ TEST(SyncTracks, EveryFaultIsRefusedWithItsLineAndReason) {
         // The file's bytes reach the log short and inert: an escape sequence that retitles a
         // terminal, a bell, a backslash and a 1 MiB word.
         {"[a]\n0 1 \x1B]0;owned\x07\\\n", 2,
-         "\"\\x1B]0;owned\\x07\\x5C\" is not step, linear or smooth"},
+         "\"\\x1B]0;owned\\x07\\x5C\" is not step, linear, smooth or ramp"},
         {"[a]\n0 1 " + longWord + "\n", 2,
-         "\"" + longWord.substr(0, 32) + "...\" is not step, linear or smooth"},
+         "\"" + longWord.substr(0, 32) + "...\" is not step, linear, smooth or ramp"},
         {"[a]\n0 1 linear " + longWord + "\n", 2,
          "unexpected \"" + longWord.substr(0, 32) + "...\" after the key"},
         {"[" + longWord + "]\n0 1 step\n[" + longWord + "]\n", 3,
@@ -203,9 +193,9 @@ TEST(SyncFile, EditsShowOnceSettledAndBrokenEditsKeepTheLastGoodValues) {
     writeFile(path, "[zoom]\n0 9 step\n[fade]\n0 1 sometimes\n");
     EXPECT_FALSE(pollUntilSettled(sync));
     EXPECT_TRUE(log.contains("Sync tracks: " + path +
-                             ":4: \"sometimes\" is not step, linear or smooth; keeping the last "
+                             ":4: \"sometimes\" is not step, linear, smooth or ramp; keeping the last "
                              "good values\n"));
-    EXPECT_EQ(sync.refusal(), path + ":4: \"sometimes\" is not step, linear or smooth");
+    EXPECT_EQ(sync.refusal(), path + ":4: \"sometimes\" is not step, linear, smooth or ramp");
     EXPECT_EQ(sync.value("zoom", 0, 0), 3.0f);
     EXPECT_FALSE(sync.getTracks().has("fade"));
     const std::string logged = log.text();

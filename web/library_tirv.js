@@ -6,17 +6,30 @@ mergeInto(LibraryManager.library, {
   // Yields to the browser until its next animation frame: the frame just drawn is shown, events
   // are delivered, and the engine's loop goes on inside the next frame. The end of the program
   // (exit inside a frame) surfaces here as ExitStatus; the page learns of it through Module.quit.
+  // A hidden tab gets no animation frames at all, while its music plays on: a timer then wakes
+  // the loop instead, ten times a second, so the demo still follows its music and ends at its
+  // end (the page says so when the tab is shown again).
   tirv_web_wait_frame__deps: ['$Asyncify'],
   tirv_web_wait_frame: function() {
     Asyncify.handleSleep(function(wakeUp) {
-      requestAnimationFrame(function(now) {
+      var timer = null;
+      var frame = null;
+      function wake(now) {
         if (Module['onFrame']) Module['onFrame'](now);
         try {
           wakeUp();
         } catch (e) {
           if (!(e instanceof ExitStatus) && e !== 'unwind') throw e;
         }
+      }
+      frame = requestAnimationFrame(function(now) {
+        clearTimeout(timer);
+        wake(now);
       });
+      timer = setTimeout(function() {
+        cancelAnimationFrame(frame);
+        wake(performance.now());
+      }, 100);
     });
   },
 

@@ -1,8 +1,11 @@
 // The page around the engine's web build: loads the program and its data, waits for a click
 // (browsers play sound only after a gesture), starts main, and shows the end with its exit
-// status. It also keeps what the page's tests and benchmark read, in window.tirv: the state,
-// the log, frame times, the sound level (an AnalyserNode between the demo's sound and the
-// speakers) and the music clock against the Web Audio schedule.
+// status. The data package is downloaded by the page itself, before the program, and checked
+// against the size and CRC-32 the build stamped into the program (web/stamp-data-check.py): a
+// package cut short or damaged on its way is named on the page instead of being played. It also
+// keeps what the page's tests and benchmark read, in window.tirv: the state, the log, frame
+// times, the sound level (an AnalyserNode between the demo's sound and the speakers) and the
+// music clock against the Web Audio schedule.
 'use strict';
 
 (function () {
@@ -84,14 +87,9 @@
     document.getElementById(id).hidden = !on;
   }
 
-  // The loading figure on the start button, from the runtime's status lines while the data
-  // downloads ("Downloading data... (loaded/total)", in bytes).
-  function showStatus(text) {
-    var figures = /\((\d+)\/(\d+)\)/.exec(text || '');
-    if (tirv.state !== 'loading' || !figures) return;
-    var loaded = Number(figures[1]);
-    var total = Number(figures[2]);
-    if (!(total > 0)) return;
+  // The loading figure on the start button while the data downloads (loaded and total bytes).
+  function showProgress(loaded, total) {
+    if (tirv.state !== 'loading' || !(total > 0)) return;
     tirv.progress = {loaded: loaded, total: total};
     var kib = function (bytes) {
       return Math.round(bytes / 1024);
@@ -109,6 +107,74 @@
     if (!file) return 'The page could not load the program: ' + text;
     var reason = text.split(/\s*:\s*/)[0].replace(/ for$/, '') || 'not loaded';
     return 'Could not load ' + file[1] + ' (' + reason + ').';
+  }
+
+  // CRC-32 (the one of zip and PNG, as Python's zlib.crc32 computes it at build time).
+  var crcTable = null;
+  function crc32(bytes) {
+    if (!crcTable) {
+      crcTable = new Int32Array(256);
+      for (var n = 0; n < 256; ++n) {
+        var c = n;
+        for (var k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+        crcTable[n] = c;
+      }
+    }
+    var crc = -1;
+    for (var i = 0; i < bytes.length; ++i) crc = crcTable[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
+    return (crc ^ -1) >>> 0;
+  }
+
+  // Downloads the data package, showing the figure as it comes. Resolves to its bytes; rejects
+  // with the reason in words (the server's status text, or a network error).
+  function download(url) {
+    return fetch(url).then(
+      function (response) {
+        if (!response.ok)
+          throw new Error(response.statusText || 'status ' + response.status);
+        var total = Number(response.headers.get('Content-Length')) || 0;
+        if (!response.body || !response.body.getReader)
+          return response.arrayBuffer().then(function (buffer) {
+            return new Uint8Array(buffer);
+          });
+        var reader = response.body.getReader();
+        var chunks = [];
+        var loaded = 0;
+        function next() {
+          return reader.read().then(function (step) {
+            if (step.done) {
+              var bytes = new Uint8Array(loaded);
+              var at = 0;
+              chunks.forEach(function (chunk) {
+                bytes.set(chunk, at);
+                at += chunk.length;
+              });
+              return bytes;
+            }
+            chunks.push(step.value);
+            loaded += step.value.length;
+            showProgress(loaded, Math.max(total, loaded));
+            return next();
+          });
+        }
+        return next();
+      },
+      function () {
+        throw new Error('network error');
+      }
+    );
+  }
+
+  // What is wrong with the package, in words, or null: its size and checksum against what the
+  // build stamped into the program (Module.tirvDataCheck), or at least against the size the
+  // program's own loader expects.
+  function packageFault(bytes, expectedSize) {
+    var stamp = Module.tirvDataCheck;
+    var size = stamp ? stamp.size : expectedSize;
+    if (size !== undefined && bytes.length !== size)
+      return 'damaged: ' + bytes.length + ' of ' + size + ' bytes';
+    if (stamp && crc32(bytes) !== stamp.crc32) return 'damaged: its checksum does not match';
+    return null;
   }
 
   function fail(message) {
@@ -152,12 +218,15 @@
         console.log(line);
       },
       onFrame: onFrame,
-      setStatus: showStatus,
+      // The program's loader takes the package the page has downloaded (and notes the size
+      // it expects) instead of fetching it again.
+      getPreloadedPackage: function (name, size) {
+        expectedSize = size;
+        return packageBytes ? packageBytes.buffer : null;
+      },
       onRuntimeInitialized: function () {
-        tirv.state = 'ready';
-        startButton.disabled = false;
-        startButton.textContent = 'Click to start';
-        document.getElementById('start-note').textContent = options.startNote || '';
+        runtimeReady = true;
+        becomeReady();
       },
       // The program's end (exit, forced so that the runtime really stops).
       onExit: ended,
@@ -179,12 +248,49 @@
       }
     });
 
-    var script = document.createElement('script');
-    script.src = options.program;
-    script.onerror = function () {
-      fail('Could not load ' + options.program + '.');
-    };
-    document.body.appendChild(script);
+    // Ready to start once the runtime is up and the package has passed its check.
+    var packageBytes = null;
+    var expectedSize;
+    var runtimeReady = false;
+    var packageChecked = false;
+    function becomeReady() {
+      if (tirv.state !== 'loading' || !runtimeReady || !packageChecked) return;
+      tirv.state = 'ready';
+      startButton.disabled = false;
+      startButton.textContent = 'Click to start';
+      document.getElementById('start-note').textContent = options.startNote || '';
+    }
+
+    function loadProgram() {
+      var script = document.createElement('script');
+      script.src = options.program;
+      script.onerror = function () {
+        fail('Could not load ' + options.program + '.');
+      };
+      // The whole program has run by now, with the stamp at its end.
+      script.onload = function () {
+        var fault = packageBytes && packageFault(packageBytes, expectedSize);
+        if (fault) return fail('Could not load ' + dataName + ' (' + fault + ').');
+        packageChecked = true;
+        becomeReady();
+      };
+      document.body.appendChild(script);
+    }
+
+    // The program's data package: <program>.data, as the build names it; data: null for a
+    // program built without one.
+    var dataName = options.data !== undefined ? options.data :
+      options.program.replace(/\.js$/, '') + '.data';
+    if (!dataName) return loadProgram();
+    download(dataName).then(
+      function (bytes) {
+        packageBytes = bytes;
+        loadProgram();
+      },
+      function (e) {
+        fail('Could not load ' + dataName + ' (' + e.message + ').');
+      }
+    );
   };
 
   // The page's own end: an uncaught exception of the program shows as a failure, not silence;

@@ -16,6 +16,8 @@ DemoDescription nextDemo() {
     demo.syncPath = nextdemo::syncPath;
     demo.endMs = nextdemo::endMs;
     demo.endStatus = 0;
+    demo.bpm = nextdemo::beatsPerMinute;
+    demo.rowsPerBeat = nextdemo::rowsPerBeat;
     demo.makeScene = [demo] { return new NextDemoScene(demo); };
     return demo;
 }

@@ -26,4 +26,9 @@ constexpr unsigned latticeMs = 8000;
 constexpr unsigned nightMs = 16000;
 constexpr unsigned endMs = 24000;
 
+// The music's tempo (the generator writes it at this tempo), and the Rocket editor's grid: four
+// rows a beat, a row every 125 ms, so the hats on every half beat fall on every other row.
+constexpr unsigned beatsPerMinute = 120;
+constexpr unsigned rowsPerBeat = 4;
+
 } // namespace nextdemo

@@ -1,6 +1,7 @@
 #include "NextDemoScene.h"
 
 #include "Core.h"
+#include "Debug.h"
 #include "Music.h"
 #include "MusicChannel.h"
 #include "NextDemoAssets.h"
@@ -46,6 +47,12 @@ void NextDemoScene::update() {
 void NextDemoScene::keyPressed(SDLKey key) {
     if (key == SDLK_TAB)
         overlay.toggle();
+    // The overlay's readout into the log, to copy values from (and for scripts to read).
+    if (key == SDLK_v) {
+        const unsigned musicMs = Core::getInstance()->getMusic()->getTime();
+        for (const std::string& line : TuningOverlay::lines(musicMs, sync.getTracks()))
+            rzDebug() << "Tuning values: " << line << endl;
+    }
 }
 
 void NextDemoScene::drawFade(unsigned musicMs) {

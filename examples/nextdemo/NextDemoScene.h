@@ -3,8 +3,8 @@
 // texture), with what they share: the sync tracks, the pictures, the distortion grid and the
 // tuning overlay. Each frame it takes edits of the sync file and the pictures, draws the parts
 // at the music position, fades the whole picture by the track "fade" and draws the overlay
-// (Tab toggles it). Past the demo's end the timeline ends the run with status 0. Made once the
-// window exists (it loads the pictures); never freed.
+// (Tab toggles it; V writes what it shows into the log). Past the demo's end the timeline ends
+// the run with status 0. Made once the window exists (it loads the pictures); never freed.
 #pragma once
 
 #include "DawnPart.h"

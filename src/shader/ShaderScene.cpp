@@ -1,6 +1,7 @@
 #include "ShaderScene.h"
 
 #include "Core.h"
+#include "Debug.h"
 #include "MusicChannel.h"
 #include "Music.h"
 
@@ -54,4 +55,10 @@ void ShaderScene::update() {
 void ShaderScene::keyPressed(SDLKey key) {
     if (key == SDLK_TAB)
         overlay.toggle();
+    // The overlay's readout into the log, as the next demo gives it.
+    if (key == SDLK_v) {
+        const unsigned musicMs = Core::getInstance()->getMusic()->getTime();
+        for (const std::string& line : TuningOverlay::lines(musicMs, sync.getTracks()))
+            rzDebug() << "Tuning values: " << line << endl;
+    }
 }

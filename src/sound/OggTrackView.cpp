@@ -1,6 +1,7 @@
 #include "OggTrackView.h"
 
 #include "OggPages.h"
+#include "OpenFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,7 +54,7 @@ ov_callbacks OggTrackView::callbacks() {
 }
 
 bool OggTrackView::open(const char* path, bool leaveOutOthers) {
-    handle = std::fopen(path, "rb");
+    handle = openFile(path, "rb");
     if (handle == nullptr || fseeko(handle, 0, SEEK_END) != 0)
         return false;
     fileSize = ftello(handle);

@@ -181,6 +181,7 @@ void WasapiOutput::restartStream() {
     check(device->client->Reset());
     lastPosition = 0;
     lastMoveUs = nowUs();
+    line.reset();
     fill();
     check(device->client->Start());
     running = !failed;
@@ -212,8 +213,11 @@ void WasapiOutput::takeSnapshot() {
     if (position != lastPosition) {
         lastPosition = position;
         lastMoveUs = now;
-        clock.snapshot(static_cast<int64_t>(counterHns / 10), heardUs, true, now);
+        line.add(static_cast<int64_t>(counterHns / 10), heardUs);
+        clock.snapshot(now, line.heardAt(now), true, now);
     } else if (now - lastMoveUs > stallUs) {
+        // The line breaks at a stall: the position goes on from where it stood.
+        line.reset();
         clock.snapshot(now, heardUs, false, now);
     }
 }

@@ -1,11 +1,14 @@
 // WasapiOutput: the music through Windows' audio engine (WASAPI, shared mode, event-driven), the
 // first output tried on Windows. Like the sound-server output on Linux it asks the system when
 // each sample is heard: after every wake-up of the engine's period, the stream's IAudioClock
-// position with its performance-counter time goes into a ServerClock as a timing snapshot, and
-// the clock gives the audible position between them. The position is taken only when it has
-// moved since the last one: it moves in steps of the engine's period (under wine), and a reading
-// between steps would be stale by up to a period. A position that stands still past two periods
-// while playing is reported as not advancing (a stall), so the clock holds instead of running on.
+// position with its performance-counter time is taken, and a ServerClock gives the audible
+// position between snapshots. The position moves in steps of the engine's period (under wine)
+// and carries the time of the call, not of the step, so a wake-up delayed by a busy machine would
+// make the sound seem heard later than it is: the positions go through a PositionLine (a line
+// fitted over the last snapshots, as their upper envelope), and the clock is given the line. A
+// position is taken only when it has moved since the last one. A position that stands still
+// past two periods while playing is reported as not advancing (a stall), so the clock holds
+// instead of running on, and the line starts afresh when it moves again.
 // The stream starts when the music starts; a pause stops it, a resume drops what was queued and
 // starts it again, so a resume starts exactly where the pause froze the clock.
 //
@@ -17,6 +20,7 @@
 // Owned by SoundSystem. Windows build only, in place of PulseOutput.
 #pragma once
 
+#include "PositionLine.h"
 #include "ServerClock.h"
 #include "SoundOutput.h"
 
@@ -77,5 +81,6 @@ private:
 
     uint64_t lastPosition = 0;
     int64_t lastMoveUs = 0;
+    PositionLine line;
     ServerClock clock;
 };

@@ -78,7 +78,7 @@ differs "the sync edit does not show" "$work/edited.png" "$golden/frame_20000.pn
 
 lines=$(wc -l <"$sync")
 printf '[broken]\n1   2   sometimes\n' >>"$sync"
-log_within 5 "Sync tracks: examples/nextdemo/nextdemo.sync:$((lines + 2)): \"sometimes\" is not step, linear or smooth; keeping the last good values"
+log_within 5 "Sync tracks: examples/nextdemo/nextdemo.sync:$((lines + 2)): \"sometimes\" is not step, linear, smooth or ramp; keeping the last good values"
 shot broken
 same "the broken edit changed the picture" "$work/broken.png" "$work/edited.png" 0.5
 

@@ -117,6 +117,20 @@ void SinkListener::stop() {
     context = nullptr;
 }
 
+double SinkListener::recordingPace(int64_t windowUs) {
+    const int64_t fromUs = nowUs() - windowUs;
+    pa_threaded_mainloop_lock(loop);
+    long now = arrivals.empty() ? 0 : arrivals.back().framesEnd;
+    long before = now;
+    for (auto arrival = arrivals.rbegin(); arrival != arrivals.rend(); ++arrival) {
+        before = arrival->framesEnd;
+        if (arrival->atUs < fromUs)
+            break;
+    }
+    pa_threaded_mainloop_unlock(loop);
+    return double(now - before) / rate / (double(windowUs) / 1e6);
+}
+
 void SinkListener::onContextState(pa_context*, void*) {}
 
 void SinkListener::onStreamState(pa_stream*, void*) {}

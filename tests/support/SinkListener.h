@@ -48,6 +48,10 @@ public:
     std::vector<Click> leftClicks(const std::vector<long>& streamFrames, int64_t sinceUs) const;
     // Underruns the reference stream reported (each one may cost a few clicks).
     int referenceUnderruns() const { return underruns; }
+    // Seconds of sound the monitor recorded per second over the last windowUs, while started: 1
+    // while the sink plays in real time, 0 while the server stands still, far above 1 while it
+    // catches up after a stall (a null sink plays the time it missed as fast as it can).
+    double recordingPace(int64_t windowUs);
 
     static int64_t nowUs();
     // Onsets in one channel of interleaved stereo: a sample at or above threshold (absolute)

@@ -3,7 +3,11 @@
 #include "DemoDefinition.h"
 #include "EngineSetup.h"
 
+#include "Core.h"
+
 #include <GL/gl.h>
+#include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 
 namespace testengine {
@@ -29,6 +33,13 @@ void start(const std::string& musicFile) {
     setup.musicPath = musicFile;
     startEngine(setup);
     pinGlDriver();
+    // Without a window nothing the cases wait for (keys, frames, the clock) ever happens: a case
+    // would spin until ctest's timeout instead of failing here, at the cause.
+    if (Core::getInstance()->getScreenPointer() == nullptr) {
+        std::fprintf(stderr, "testengine: no window could be opened (DISPLAY=%s)\n",
+                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "unset");
+        std::_Exit(1);
+    }
 }
 
 std::vector<uint8_t> readPixels(int x, int y, int width, int height) {

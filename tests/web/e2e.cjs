@@ -6,7 +6,8 @@
 // end shows its exit status (1 at the timeline's end, 0 after Escape); F toggles full screen
 // without locking the pointer; the showcase page plays; the next demo's page shows its golden
 // frame, reads its sync tracks, answers Tab with its overlay and ends by itself with status 0; a
-// missing data package shows on the page, and a slow download shows its figure;
+// missing, truncated or damaged data package shows on the page, naming it, and a slow download
+// shows its figure; in a hidden tab the demo still ends at its end;
 // the GL state record restores what the engine saves (tests/web/test_glstate.cpp); the music
 // channel's texture holds the music's rows under WebGL (tests/web/test_musictexture.cpp); shader
 // parts draw the probe exactly and report on the author's lines (tests/web/test_shaders.cpp), and
@@ -198,6 +199,41 @@ async function demoToTheEnd(browser) {
   await page.close();
 }
 
+// In a hidden tab the browser gives no animation frames, while the music plays on: the demo must
+// still end at its end (status 1, the music stopped), not play on until the tab is shown again.
+async function hiddenTab(browser) {
+  const {page, watch} = await openPage(browser, 'index.html');
+  await start(page);
+  await waitForMusic(page, 1000, 20000);
+  await keys(page, ['PageUp', 'PageUp', ...Array(8).fill('ArrowUp')]);
+  await sleep(200);
+  const hiddenAt = await musicMs(page);
+  const cover = await browser.newPage();
+  await cover.bringToFront();
+  const visibility = await page.evaluate(() => document.visibilityState);
+  if (visibility !== 'hidden')
+    throw new Failure('BROWSER', 'a tab behind another is ' + visibility + ', not hidden');
+  // Polled on a timer: a hidden tab runs no animation frames, puppeteer's default polling.
+  try {
+    await page.waitForFunction(() => tirv.state === 'ended', {timeout: 15000, polling: 100});
+  } catch (e) {
+    check(false, 'in a hidden tab the demo did not end (state ' +
+          (await page.evaluate(() => tirv.state)) + ', hidden at ' + hiddenAt + ' ms)');
+  }
+  check((await page.evaluate(() => document.visibilityState)) === 'hidden',
+        'the tab was shown again before the end');
+  const status = await page.evaluate(() => tirv.exitStatus);
+  check(status === 1, 'hidden tab: exit status ' + status + ' at the end, not 1');
+  const lastMs = await page.evaluate(() => tirv.frames[tirv.frames.length - 1].musicMs);
+  console.log('hidden tab: hidden at ' + hiddenAt + ' ms, last frame at ' + lastMs + ' ms');
+  check(lastMs < 32500, 'hidden tab: the demo ended only at ' + lastMs + ' ms');
+  check((await page.evaluate(() => tirv.audioContext.state)) === 'suspended',
+        'hidden tab: the music was not stopped at the end');
+  check(watch.errors.length === 0, 'hidden tab console errors: ' + watch.errors.join(' | '));
+  await cover.close();
+  await page.close();
+}
+
 async function demoEscape(browser) {
   const {page, watch} = await openPage(browser, 'index.html');
   await start(page);
@@ -232,30 +268,49 @@ async function demoEscape(browser) {
   await page.close();
 }
 
-// The demo page served with its data package missing (404), and then on a slow connection: the
-// failure shows on the page with the missing file's name (it stayed on "Loading..." for good),
-// and the download shows its figure while it runs.
+// The demo page served with its data package missing (404), cut short or damaged (both served
+// whole with status 200), and then on a slow connection: each failure shows on the page naming
+// the package (before, a missing one stayed on "Loading..." for good, and a cut or damaged one
+// loaded as ready and played with pictures that do not decode), and the download shows its
+// figure while it runs.
 async function loading(browser) {
-  const broken = await browser.newPage();
-  await broken.setRequestInterception(true);
-  broken.on('request', (request) => {
-    if (request.url().endsWith('/tirv.data'))
-      request.respond({status: 404, contentType: 'text/plain', body: 'File not found'});
-    else
-      request.continue();
-  });
-  await broken.goto(baseUrl + '/index.html', {waitUntil: 'load'});
-  try {
-    await broken.waitForFunction(() => tirv.state === 'failed', {timeout: 20000});
-  } catch (e) {
-    check(false, 'a missing tirv.data leaves the page in state ' +
-          (await broken.evaluate(() => tirv.state)));
+  const data = Buffer.from(await (await fetch(baseUrl + '/tirv.data')).arrayBuffer());
+  // 64 KiB of garbage in the middle, the length unchanged.
+  const garbled = Buffer.from(data);
+  let seed = 12345;
+  for (let i = 0; i < 65536; ++i) {
+    seed = (seed * 1103515245 + 12345) >>> 0;
+    garbled[(data.length >> 1) + i] ^= 1 + (seed >>> 24) % 255;
   }
-  const shown = await broken.evaluate(() => document.getElementById('end-screen').hidden ? '' :
-                                      document.getElementById('end-text').textContent);
-  check(/tirv\.data/.test(shown), 'a missing tirv.data is not shown on the page: "' + shown + '"');
-  console.log('missing data: "' + shown + '"');
-  await broken.close();
+  const cases = [
+    ['missing', {status: 404, contentType: 'text/plain', body: 'File not found'}, /tirv\.data/],
+    ['truncated', {status: 200, contentType: 'application/octet-stream',
+                   body: data.subarray(0, Math.floor(data.length * 3 / 4))},
+     /tirv\.data \(damaged: \d+ of \d+ bytes\)/],
+    ['garbled', {status: 200, contentType: 'application/octet-stream', body: garbled},
+     /tirv\.data \(damaged: its checksum does not match\)/],
+  ];
+  for (const [name, answer, expected] of cases) {
+    const broken = await browser.newPage();
+    await broken.setRequestInterception(true);
+    broken.on('request', (request) => {
+      if (request.url().endsWith('/tirv.data')) request.respond(answer);
+      else request.continue();
+    });
+    await broken.goto(baseUrl + '/index.html', {waitUntil: 'load'});
+    try {
+      await broken.waitForFunction(() => tirv.state === 'failed', {timeout: 20000});
+    } catch (e) {
+      check(false, 'a ' + name + ' tirv.data leaves the page in state ' +
+            (await broken.evaluate(() => tirv.state)));
+    }
+    const shown = await broken.evaluate(() => document.getElementById('end-screen').hidden ? '' :
+                                        document.getElementById('end-text').textContent);
+    check(expected.test(shown), 'a ' + name + ' tirv.data is not shown on the page: "' + shown +
+          '"');
+    console.log(name + ' data: "' + shown + '"');
+    await broken.close();
+  }
 
   const slow = await browser.newPage();
   const cdp = await slow.target().createCDPSession();
@@ -434,6 +489,7 @@ async function nextDemo(browser) {
     await loading(browser);
     await demoToTheEnd(browser);
     await demoEscape(browser);
+    await hiddenTab(browser);
     await showcase(browser);
     await nextDemo(browser);
     await shaderParts(browser);

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The Windows build under wine on Xvfb, in one fresh wine prefix (tests/windows/lib/wine.bash):
 # 1. the unit tests of the layers that need no window (debug, image, sound, the music channel's
-#    analysis), built with mingw-w64;
-# 2. the package (copied to a scratch folder and started from another folder) on a bare
-#    1024x768 screen: a window appears; sought with the keys to 13.1 s, full screen shows the
-#    golden frame scaled to the screen; F gives a window and F again full screen; Escape gives 0;
-#    the log matches the Linux demo's for the same keys, with no GL error;
+#    analysis), built with mingw-w64; a program's path arguments outside the ANSI code page reach
+#    it whole and open;
+# 2. the package (unpacked into a folder named "Демо 日本 (2)", outside the ANSI code page, and
+#    started from another folder) on a bare 1024x768 screen: a window appears; sought with the
+#    keys to 13.1 s, full screen shows the golden frame scaled to the screen; F gives a window
+#    and F again full screen; Escape gives 0; the log matches the Linux demo's for the same keys
+#    (every picture and the music found), with no GL error;
 # 3. the sound: a private PulseAudio (null sink) started here; the demo picks WASAPI, its music
 #    reaches the sink (the monitor recording's level), a pause stops the stream, and the demo's
 #    own end gives 1;
@@ -14,7 +16,8 @@
 # 5. tirv-shader.exe: a probe shader, paused and sought to 2 s, shows what the native capture
 #    draws there (scaled to the screen); a live edit shows, a broken one logs its line; the
 #    package's example shader plays against its music; Escape gives 0;
-# 6. started as by a double-click (a console of its own), the log goes to tirv.log beside it.
+# 6. started as by a double-click (a console of its own), the log goes to tirv.log beside it;
+#    a second instance started so while the first runs keeps a whole log of its own, tirv-2.log.
 # Everything it starts (Xvfb, wineserver, PulseAudio, the recorder) is stopped by its PID or its
 # prefix on exit, also on failure.
 #
@@ -61,10 +64,28 @@ for test in test_debug test_png test_sound test_seekabuse test_musicanalysis; do
     fi
 done
 
-# The package as a user unpacks it, started from another folder.
-package=$work/unpacked/tirv-windows
-mkdir -p "$work/unpacked" "$work/elsewhere"
-(cd "$work/unpacked" && unzip -q "$winbuild/tirv-windows.zip") ||
+# A Windows path for a path here (wine's drive Z: is /).
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# A program's arguments are taken from the wide command line: a path outside the ANSI code page
+# reaches the program whole and opens (in the ANSI form it held question marks).
+unusual=$work/"Демо 日本 (2)"
+mkdir -p "$unusual"
+printf 'TIRV %s\n' "$(date +%s%N)" >"$unusual/вход 入力.txt"
+if timeout 60 wine "$winbuild/bin/tirv-path-arguments.exe" "$(windows_path "$unusual/вход 入力.txt")" \
+    "$(windows_path "$unusual/выход 出力.txt")" >"$work/arguments.log" 2>&1 &&
+    cmp -s "$unusual/вход 入力.txt" "$unusual/выход 出力.txt"; then
+    echo "path arguments outside the ANSI code page: copied"
+else
+    e2e_fail "path arguments outside the ANSI code page did not reach the program whole"
+    plain_log "$work/arguments.log"
+fi
+
+# The package as a user unpacks it, into a folder named outside the ANSI code page, started
+# from another folder.
+package=$unusual/tirv-windows
+mkdir -p "$work/elsewhere"
+(cd "$unusual" && unzip -q "$winbuild/tirv-windows.zip") ||
     e2e_abort "the package zip does not unpack"
 for file in tirv.exe tirv-showcase.exe tirv-example.exe tirv-shader.exe SDL.dll README.txt \
     data/ogg.ogg.ogg.ogg shaders/pulse.frag shaders/pulse.sync; do
@@ -237,15 +258,34 @@ e2e_wait_exit 40 || e2e_stop
 [[ $status == 0 ]] || e2e_fail "tirv-shader: exit status $status after the example, expected 0"
 ! plain_log "$work/pulse.log" | grep -q 'GL error' || e2e_fail "tirv-shader: GL errors with the example"
 
-
 # 6. As by a double-click: a console of its own (wine's start makes one), so the log goes to
-#    tirv.log beside the program. (Keys do not reach a program started so under wine here; the
-#    prefix's end stops it.)
+#    tirv.log beside the program. A second instance started so while the first runs must leave
+#    the first's log whole and keep its own, tirv-2.log: both run to the demo's end (keys do not
+#    reach a program started so under wine here), and each log holds one whole run.
 wine start /unix "$package/tirv.exe" >/dev/null 2>&1
 e2e_wait_until 40 logged "$package/tirv.log" "Scene::init()" ||
     e2e_fail "double-click: no log in tirv.log beside the program"
-logged "$package/tirv.log" $'\tDriver name: dummy' ||
-    e2e_fail "double-click: the log file lacks the start-up lines"
+wine start /unix "$package/tirv.exe" >/dev/null 2>&1
+e2e_wait_until 40 logged "$package/tirv-2.log" "Scene::init()" ||
+    e2e_fail "double-click, a second instance: no log in tirv-2.log beside the program"
+# The demo's end (exit at 32 s) runs the at-exit release, which logs this last.
+ended="Sound device released"
+e2e_wait_until 90 sh -c "tr -d '\r' <'$package/tirv.log' | grep -qxF '$ended' &&
+    tr -d '\r' <'$package/tirv-2.log' | grep -qxF '$ended'" ||
+    { e2e_fail "double-click: the two instances did not both log their end";
+      for instance_log in "$package/tirv.log" "$package/tirv-2.log"; do
+          echo "$(basename "$instance_log") ends:"; plain_log "$instance_log" | tail -n 4
+      done; }
+for instance_log in "$package/tirv.log" "$package/tirv-2.log"; do
+    name=$(basename "$instance_log")
+    logged "$instance_log" $'\tDriver name: dummy' ||
+        e2e_fail "double-click: $name lacks the start-up lines"
+    # One whole run: its start-up, first frame and end once each, in that order.
+    steps=$(plain_log "$instance_log" | grep -xF -e $'\tDriver name: dummy' -e "Scene::init()" \
+        -e "$ended" | tr '\n' '|')
+    [[ $steps == $'\tDriver name: dummy|Scene::init()|'"$ended|" ]] ||
+        e2e_fail "double-click: $name is not one whole run: ${steps//$'\t'/}"
+done
 
 echo "Windows tests took $((SECONDS - started)) s"
 e2e_finish "Windows under wine: all checks passed"

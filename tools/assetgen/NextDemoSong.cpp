@@ -1,5 +1,7 @@
 #include "NextDemoSong.h"
 
+#include "NextDemoAssets.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,7 +10,7 @@ using synth::Wave;
 
 namespace {
 
-constexpr float SecondsPerBeat = 0.5f; // 120 beats per minute
+constexpr float SecondsPerBeat = 60.0f / nextdemo::beatsPerMinute;
 constexpr size_t TotalFrames = size_t(nextsong::LengthSeconds * nextsong::SampleRate);
 constexpr float GrooveBeat = 16.0f; // 8 s
 constexpr float NightBeat = 32.0f;  // 16 s

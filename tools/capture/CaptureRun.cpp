@@ -7,6 +7,7 @@
 
 #include "Core.h"
 #include "Music.h"
+#include "OpenFile.h"
 #include "Scenehandler.h"
 #include "SoundSystem.h"
 #include "StopSignals.h"
@@ -257,7 +258,7 @@ int captureContactSheet(const CaptureOptions& options) {
 // Finds out before any rendering whether the output can be written at all.
 bool prepareOutput(const CaptureOptions& options, std::string& error) {
     if (!options.contactSheet.empty()) {
-        std::FILE* probe = std::fopen(options.contactSheet.c_str(), "wb");
+        std::FILE* probe = openFile(options.contactSheet, "wb");
         if (probe == nullptr) {
             error = "cannot write " + options.contactSheet + ": " + std::strerror(errno);
             return false;
@@ -270,7 +271,7 @@ bool prepareOutput(const CaptureOptions& options, std::string& error) {
         return false;
     }
     std::error_code made;
-    std::filesystem::create_directories(options.outDir, made);
+    std::filesystem::create_directories(std::filesystem::u8path(options.outDir), made);
     if (made) {
         error = "cannot make the folder " + options.outDir + ": " + made.message();
         return false;
@@ -283,7 +284,7 @@ bool prepareOutput(const CaptureOptions& options, std::string& error) {
 int runCapture(const DemoDescription& demo, int argc, char** argv) {
     captured = &demo;
     if (argc > 0)
-        programName = std::filesystem::path(argv[0]).filename().string();
+        programName = std::filesystem::u8path(argv[0]).filename().u8string();
     CaptureOptions options;
     options.endMs = demo.endMs;
     options.program = programName;

@@ -1,5 +1,7 @@
 #include "FrameWriter.h"
 
+#include "OpenFile.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -72,7 +74,7 @@ bool FrameWriter::openPngFolder(const std::string& folder) {
 }
 
 bool FrameWriter::openY4mFile(const std::string& path, int width, int height, int fps) {
-    stream = std::fopen(path.c_str(), "wb");
+    stream = openFile(path, "wb");
     if (stream == nullptr)
         return fail("cannot write " + path + ": " + std::strerror(errno));
     kind = Kind::Y4m;

@@ -1,5 +1,7 @@
 #include "WavWriter.h"
 
+#include "OpenFile.h"
+
 #include <limits>
 #include <vector>
 
@@ -31,7 +33,7 @@ bool WavWriter::open(const std::string& path, int sampleRate, int channelCount) 
     close();
     if (sampleRate <= 0 || channelCount <= 0)
         return false;
-    file = std::fopen(path.c_str(), "wb");
+    file = openFile(path, "wb");
     if (file == nullptr)
         return false;
     rate = sampleRate;

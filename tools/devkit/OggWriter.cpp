@@ -1,5 +1,7 @@
 #include "OggWriter.h"
 
+#include "OpenFile.h"
+
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -126,7 +128,7 @@ bool OggWriter::writeFrames(const std::string& path, long totalFrames) const {
     ogg_stream_init(&encoder.stream, streamSerial);
     encoder.streamReady = true;
 
-    FILE* file = std::fopen(path.c_str(), "wb");
+    FILE* file = openFile(path, "wb");
     if (file == nullptr)
         return false;
     ogg_packet identification, comments, codebooks;

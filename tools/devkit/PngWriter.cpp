@@ -1,5 +1,7 @@
 #include "PngWriter.h"
 
+#include "OpenFile.h"
+
 #include <png.h>
 
 #include <cerrno>
@@ -35,7 +37,8 @@ bool fail(std::string* error, const std::string& text) {
 // file is removed, where a link leads: never a device such as /dev/full.
 bool failWritten(std::string* error, const std::string& path, const std::string& text) {
     std::error_code ignored;
-    const std::filesystem::path written = std::filesystem::canonical(path, ignored);
+    const std::filesystem::path written =
+        std::filesystem::canonical(std::filesystem::u8path(path), ignored);
     if (!written.empty() && std::filesystem::is_regular_file(written, ignored))
         std::filesystem::remove(written, ignored);
     return fail(error, text);
@@ -50,7 +53,7 @@ bool writePng(const std::string& path, int width, int height, int channels, cons
                                std::to_string(height) + "x" + std::to_string(channels) +
                                " to write");
     errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = openFile(path, "wb");
     if (file == nullptr)
         return fail(error, path + ": " + std::strerror(errno));
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

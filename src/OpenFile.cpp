@@ -1,0 +1,5 @@
+#include "OpenFile.h"
+
+std::FILE* openFile(const std::string& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
+}
