@@ -28,6 +28,12 @@ web:
 windows:
 	@scripts/build-windows.sh $(WIN_BUILD)
 
+# One program and only what it links, e.g. `make tirv-nextdemo`: configures first, so a demo
+# whose tirv_add_demo line was just added has its target.
+tirv-%: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS) --target $@
+
 run: build
 	@scripts/run-demo.sh $(BUILD)/tirv
 

@@ -2,14 +2,18 @@
 // changed (once a frame, every frame), polling while the file is fresh (compared now and then
 // for its first seconds), parsing the file after an edit and a file at the size bound, and
 // reloading one picture after an edit. Then the latency of an edit: from the moment a save ends
-// (in place, or a rename over the file) to the frame that takes it, at 60 frames a second. Prints
-// figures; asserts nothing. Run from the repository root (reads data/ and examples/nextdemo/).
+// (in place, or a rename over the file) to the frame that takes it, at 60 frames a second; and
+// the tuning overlay over 100 000 tracks. Prints figures; asserts nothing. Run from the
+// repository root (reads data/ and examples/nextdemo/).
 #include "Core.h"
 #include "EngineSetup.h"
 #include "LivePictures.h"
 #include "NextDemoAssets.h"
 #include "SyncFile.h"
 #include "Texture.h"
+#include "TuningOverlay.h"
+
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -133,6 +137,46 @@ int main() {
             microsecondsEach(20, [&] { dawn->reload(nextdemo::picturePaths[nextdemo::Dawn]); }) /
             1000.0;
         std::printf("picture reload after an edit (512x512 RGB): %.1f ms\n", reload);
+
+        // The overlay shows only the lines that fit; with a file of 100 000 tracks it used to
+        // lay out and draw every one of them, every frame. (SyncFile now refuses a file that
+        // large, over its size bound; a file under the bound still holds some 50 000.)
+        SyncTracks nextDemoTracks;
+        SyncTracks::parse(text, nextDemoTracks, line, reason);
+        std::string many;
+        for (int n = 0; n < 100000; ++n)
+            many += "[t" + std::to_string(100000 + n) + "]\n0 " + std::to_string(n) + " step\n";
+        SyncTracks hundredThousand;
+        SyncTracks::parse(many, hundredThousand, line, reason);
+        TuningOverlay overlay(640, 480);
+        overlay.toggle();
+        TuningReadout readout;
+        readout.musicMs = 12345;
+        readout.framesPerSecond = 60;
+        const double drawn = microsecondsEach(200, [&] {
+            overlay.draw(readout, hundredThousand);
+            glFinish();
+        });
+        const double few = microsecondsEach(200, [&] {
+            overlay.draw(readout, nextDemoTracks);
+            glFinish();
+        });
+        const double laidOut = microsecondsEach(200, [&] {
+            sink += static_cast<float>(TuningOverlay::lines(readout, hundredThousand,
+                                                            overlay.maxLines(),
+                                                            overlay.maxColumns())
+                                           .size());
+        });
+        // What laying out every line cost before, drawing them aside.
+        const double everyLine = microsecondsEach(5, [&] {
+            sink += static_cast<float>(
+                TuningOverlay::lines(readout, hundredThousand, 200000, 1000).size());
+        });
+        std::printf("tuning overlay over %zu tracks (%zu lines shown): %.1f us a frame drawn "
+                    "(%.1f us of it laying out the lines; every line would take %.1f ms); over "
+                    "the next demo's %zu: %.1f us\n",
+                    hundredThousand.size(), overlay.maxLines(), drawn, laidOut, everyLine / 1000,
+                    nextDemoTracks.size(), few);
     }
     Core::getInstance()->deinit();
     fs::remove_all(scratch);

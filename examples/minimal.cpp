@@ -9,6 +9,7 @@
 #include "Texture.h"
 
 #include <GL/gl.h>
+#include <cstdlib>
 
 class SpinningPicture : public Scene {
 public:
@@ -49,5 +50,7 @@ int main(int, char**) {
 
     int status = Core::getInstance()->run(); // until Escape or the window closes: 0
     Core::getInstance()->deinit();
-    return status;
+    // exit rather than return: in the browser, main's return reaches nobody once its loop has
+    // yielded to the page, while exit ends the program there too (and is a return here).
+    exit(status);
 }

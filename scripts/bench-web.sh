@@ -6,10 +6,12 @@ set -u
 cd "$(dirname "$0")/.."
 # shellcheck source-path=SCRIPTDIR
 source tests/web/lib.bash
-site=$(cd "${1:-build-web}/site" && pwd)
+build=${1:-build-web}
+site=$(cd "$build/site" && pwd)
 
 echo "== download size"
-for program in tirv tirv-showcase; do
+# Every registered program: each carries only its own files (programs.txt, "program:page:kind").
+while IFS=: read -r program _; do
     total=0
     gzipped=0
     line=""
@@ -23,7 +25,7 @@ for program in tirv tirv-showcase; do
         line+="$ext $((raw / 1024)) KiB (gzip $((gz / 1024))), "
     done
     echo "  $program: ${line}total $((total / 1024)) KiB, gzipped $((gzipped / 1024)) KiB"
-done
+done <"$build/programs.txt"
 
 web_workdir
 export WORK=$work

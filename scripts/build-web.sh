@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# `make web`: the demo, the next demo and the toolkit showcase for the browser, into build-web/site/.
-# Installs Emscripten (Debian) when it is missing, builds zlib, libpng, libogg, libvorbis and
-# KissFFT from Debian's sources once into a cache folder outside the tree
-# (scripts/build-web-libs.sh), then the engine with emcmake. Prints how to serve the site locally.
+# `make web`: every program registered in examples/CMakeLists.txt for the browser, each with its
+# page, into build-web/site/. Installs Emscripten (Debian) when it is missing, builds zlib,
+# libpng, libogg, libvorbis and KissFFT from Debian's sources once into a cache folder outside
+# the tree (scripts/build-web-libs.sh), then the engine with emcmake. Prints how to serve the
+# site locally.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build-web}
@@ -24,6 +25,9 @@ cat <<EOF
 Web build ready in $site
 Serve it on this machine only:
     python3 -m http.server 8000 --bind 127.0.0.1 --directory $site
-then open http://127.0.0.1:8000/ (the demo), http://127.0.0.1:8000/nextdemo.html (the next demo)
-or http://127.0.0.1:8000/showcase.html
+then open
 EOF
+# One "program:page:kind" a line (web/CMakeLists.txt).
+while IFS=: read -r program page _; do
+    echo "    http://127.0.0.1:8000/$page ($program)"
+done <"$out/programs.txt"

@@ -15,7 +15,8 @@ source tests/e2e/lib/rocket.bash
 repo=$PWD
 e2e_workdir
 trap 'set +e; rocket_editor_stop; e2e_cleanup' EXIT
-e2e_demo_folder nextdemo examples/nextdemo/nextdemo.sync
+e2e_demo_folder "$build" tirv-nextdemo ||
+    { echo "no files registered for tirv-nextdemo" >&2; exit 1; }
 "$build/tirv-sync" to-rocket "$run/examples/nextdemo/nextdemo.sync" "$work/nextdemo.rocket" \
     --bpm 120 --rows-per-beat 4
 rocket_editor_start "$work/nextdemo.rocket"

@@ -88,3 +88,13 @@ void Bitmapfont::drawString(SDL_Surface* surface, int x, int y, std::string text
         penX += charWidth;
     }
 }
+
+int Bitmapfont::textWidth(const std::string& text) const {
+    size_t longest = 0;
+    size_t line = 0;
+    for (char c : text) {
+        line = c == '\n' ? 0 : line + 1;
+        longest = line > longest ? line : longest;
+    }
+    return static_cast<int>(longest) * charWidth;
+}

@@ -8,6 +8,7 @@
 //     projection::pushPixelOrtho(640, 480);
 //     glEnable(GL_BLEND);
 //     font.drawString(20, 440, "hello");
+//     font.drawString((640 - font.textWidth("centred")) / 2, 400, "centred");
 //     projection::pop();
 #pragma once
 
@@ -32,6 +33,9 @@ public:
     void drawString(SDL_Surface* surface, int x, int y, std::string text);
     // The same without the surface, which both ignore.
     void drawString(int x, int y, const std::string& text) { drawString(nullptr, x, y, text); }
+    // How wide drawString draws text: its longest line, newlines apart, in characters times the
+    // character width. Centred on a screen w wide, text starts at (w - textWidth(text)) / 2.
+    int textWidth(const std::string& text) const;
     // Texture coordinates of the lower-left corner of the character's cell.
     void getCharacterPosition(char c, float* s, float* t);
 

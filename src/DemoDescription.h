@@ -1,17 +1,21 @@
 // DemoDescription: everything a demo program states about itself, once: caption, screen, music,
-// pictures, where it ends and how its scene is made. The demo's entry point plays it
-// (playDemo), and the tools take the same value: tirv_add_demo in CMake gives each demo its
-// frame-exact capture program (runCapture), and the screenshot, golden-frame, end-to-end and
-// web scripts find its window by the caption. A plain value; the scene it makes is never freed.
+// pictures, sync file, where it ends and how its scene is made. The demo's entry point plays it
+// (playDemo), and the tools take the same value: tirv_add_demo in CMake (examples/CMakeLists.txt)
+// gives each demo its program, its frame-exact capture program (runCapture), its browser page
+// and its Windows exe from it, and the screenshot, golden-frame, end-to-end and web scripts find
+// its window by the caption. A plain value; the scene it makes is never freed. (The same example
+// as docs/making-a-demo.md.)
 //
 //     DemoDescription nextDemo() {
 //         DemoDescription demo;
-//         demo.caption = "TIRV Next";
+//         demo.caption = "TIRV Next";                 // scripts find the window by it
 //         demo.musicPath = "data/nextdemo/music.ogg";
-//         demo.picturePaths = {"data/nextdemo/dawn.png"};
-//         demo.endMs = 24000;          // the last frame drawn; past it the run ends
+//         demo.picturePaths = {"data/nextdemo/dawn.png", "data/nextdemo/lattice.png",
+//                              "data/nextdemo/night.png"};
+//         demo.syncPath = "examples/nextdemo/nextdemo.sync";
+//         demo.endMs = 24000;                         // the last frame drawn
 //         demo.endStatus = 0;
-//         demo.makeScene = [] { return new NextDemoScene(); };   // after the window exists
+//         demo.makeScene = [demo] { return new NextDemoScene(demo); };   // once the window exists
 //         return demo;
 //     }
 #pragma once

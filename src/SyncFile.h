@@ -46,7 +46,7 @@ public:
     // How many times good tracks were taken, the first read included.
     unsigned loads() const { return loadCount; }
     // The last refusal as "FILE:LINE: reason" ("FILE: reason" for the file as a whole), the
-    // text of its log line; empty after a good read.
+    // text of its log line; empty after a good read. The tuning overlay shows it until then.
     const std::string& refusal() const { return lastRefusal; }
 
     // The tracks an editor set: drawn from now on, and the file is not read until release.

@@ -236,9 +236,14 @@ float SyncTracks::value(const std::string& name, unsigned musicMs, float fallbac
 }
 
 std::vector<std::string> SyncTracks::names() const {
+    return names(tracks.size());
+}
+
+std::vector<std::string> SyncTracks::names(size_t limit) const {
     std::vector<std::string> list;
-    for (const auto& named : tracks)
-        list.push_back(named.first);
+    list.reserve(limit < tracks.size() ? limit : tracks.size());
+    for (auto named = tracks.begin(); named != tracks.end() && list.size() < limit; ++named)
+        list.push_back(named->first);
     return list;
 }
 

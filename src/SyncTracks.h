@@ -24,6 +24,7 @@
 // (setTrack).
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,6 +60,9 @@ public:
     float value(const std::string& name, unsigned musicMs, float fallback) const;
     // Track names in alphabetical order.
     std::vector<std::string> names() const;
+    // The first limit of them, for a readout that shows only what fits.
+    std::vector<std::string> names(size_t limit) const;
+    size_t size() const { return tracks.size(); }
     // The track's keys, or nullptr for a track that is not there.
     const std::vector<SyncKey>* keys(const std::string& name) const;
     // Replaces a track's keys (rising in time, as parse makes them); no keys removes the track.

@@ -1,5 +1,5 @@
 // Bitmapfont: character folding and the cell search without GL; cell coordinates, the quads drawn
-// (feedback) and glyph placement and orientation (read back) in a real window.
+// (feedback), text widths, and glyph placement and orientation (read back) in a real window.
 #include "Bitmapfont.h"
 #include "PngWriter.h"
 #include "Scene.h"
@@ -155,6 +155,22 @@ TEST(Bitmapfont, DrawsOneQuadPerCharacterOtherThanNewline) {
         }
         EXPECT_EQ(triangles, 2 * c.quads) << "text \"" << c.text << "\"";
     }
+}
+
+// The width drawString covers: the longest line, every character (spaces, characters outside the
+// set) one cell wide, newlines none.
+TEST(Bitmapfont, TextWidthIsTheLongestLineInCells) {
+    testengine::start();
+    Bitmapfont font("data/missing-atlas.png", letters, 8, 16);
+    const struct {
+        std::string text;
+        int width;
+    } cases[] = {{"", 0},         {"A", 8},    {"TIRV NEXT", 72}, {"AB\nCDE", 24},
+                 {"ABCD\nE", 32}, {"\n\n", 0}, {"A\n", 8},        {"?~", 16}};
+    for (const auto& c : cases)
+        EXPECT_EQ(font.textWidth(c.text), c.width) << "text \"" << c.text << "\"";
+    Bitmapfont large("data/missing-atlas.png", letters, 48, 48);
+    EXPECT_EQ(large.textWidth("TIRV NEXT"), 432) << "centred on 640: from x 104";
 }
 
 TEST(Bitmapfont, GlyphsStandUprightAtThePenPositions) {

@@ -1,7 +1,7 @@
 // Live tuning on a real GL context: pictures reloaded into the same texture when their file
 // changes (a broken file keeps the picture, a file written in pieces is taken only whole),
-// texture sizes, and the tuning overlay, which shows only when toggled and leaves the GL state as
-// it found it.
+// texture sizes, and the tuning overlay, which shows only when toggled, reads out what a person
+// tuning needs in no more lines than fit, and leaves the GL state as it found it.
 #include "LivePictures.h"
 #include "LogCapture.h"
 #include "PngFiles.h"
@@ -142,7 +142,9 @@ TEST(TuningOverlay, ShowsOnlyWhenToggledAndRestoresTheState) {
     std::string reason;
     ASSERT_TRUE(SyncTracks::parse("[zoom]\n0 1 linear\n10 2 step\n[fade]\n0 0.5 step\n", tracks,
                                   line, reason));
-    EXPECT_EQ(TuningOverlay::lines(12345, tracks),
+    TuningReadout readout;
+    readout.musicMs = 12345;
+    EXPECT_EQ(TuningOverlay::lines(readout, tracks),
               (std::vector<std::string>{"MUSIC 12.345 S", "fade               0.500",
                                         "zoom               2.000"}));
 
@@ -174,4 +176,86 @@ TEST(TuningOverlay, ShowsOnlyWhenToggledAndRestoresTheState) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     overlay.toggle();
     EXPECT_EQ(log.text(), "Tuning overlay on\nTuning overlay off\n");
+}
+
+namespace {
+SyncTracks manyTracks(int count) {
+    std::string text;
+    for (int n = 0; n < count; ++n)
+        text += "[t" + std::to_string(100000 + n) + "]\n0 " + std::to_string(n) + " step\n";
+    SyncTracks tracks;
+    int line = 0;
+    std::string reason;
+    EXPECT_TRUE(SyncTracks::parse(text, tracks, line, reason)) << line << ": " << reason;
+    return tracks;
+}
+} // namespace
+
+// What each part of the readout adds, on a screen of 6 lines of 24 columns.
+TEST(TuningOverlay, ReadsOutFramesTheLoopAndTheRefusalInTheLinesThatFit) {
+    const SyncTracks three = manyTracks(3);
+    const auto readout = [](double fps, unsigned loopStart, unsigned loopEnd, const char* refusal) {
+        TuningReadout r;
+        r.musicMs = 4250;
+        r.framesPerSecond = fps;
+        if (loopStart != 0)
+            r.loop.setStart(loopStart);
+        if (loopEnd != 0)
+            r.loop.setEnd(loopEnd);
+        r.refusal = refusal;
+        return r;
+    };
+    const struct {
+        const char* what;
+        TuningReadout readout;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"frames per second",
+         readout(59.94, 0, 0, ""),
+         {"MUSIC 4.250 S  59.9 FPS", "t100000            0.000", "t100001            1.000",
+          "t100002            2.000"}},
+        {"a loop's start alone",
+         readout(0, 3000, 0, ""),
+         {"MUSIC 4.250 S", "LOOP 3.000 - ? S", "t100000            0.000",
+          "t100001            1.000", "t100002            2.000"}},
+        {"a whole loop",
+         readout(0, 3000, 5000, ""),
+         {"MUSIC 4.250 S", "LOOP 3.000 - 5.000 S", "t100000            0.000",
+          "t100001            1.000", "t100002            2.000"}},
+        {"a refusal, wrapped at a space; the tracks that no longer fit counted",
+         readout(0, 0, 0, "demo.sync:7: \"fast\" is not step, linear or smooth"),
+         {"MUSIC 4.250 S", "demo.sync:7: \"fast\" is ", "not step, linear or ", "smooth",
+          "t100000            0.000", "+2 MORE TRACKS"}},
+        {"a refusal without spaces, cut at the width",
+         readout(0, 0, 0, "a/very/long/path/to/the/file.sync:1: x"),
+         {"MUSIC 4.250 S", "a/very/long/path/to/the/", "file.sync:1: x", "t100000            0.000",
+          "t100001            1.000", "t100002            2.000"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TuningOverlay::lines(c.readout, three, 6, 24), c.lines) << c.what;
+}
+
+// 100 000 tracks: no more lines than the screen holds, and no more tracks looked at.
+TEST(TuningOverlay, ShowsOnlyWhatFitsOnTheScreen) {
+    const SyncTracks tracks = manyTracks(100000);
+    TuningReadout readout;
+    readout.musicMs = 1000;
+    const std::vector<std::string> shown = TuningOverlay::lines(readout, tracks, 29, 52);
+    ASSERT_EQ(shown.size(), 29u);
+    EXPECT_EQ(shown[1], "t100000            0.000");
+    EXPECT_EQ(shown[27], "t100026           26.000");
+    EXPECT_EQ(shown[28], "+99973 MORE TRACKS");
+    EXPECT_TRUE(TuningOverlay::lines(readout, tracks, 0, 52).empty());
+    EXPECT_EQ(TuningOverlay::lines(readout, tracks, 1, 52),
+              (std::vector<std::string>{"MUSIC 1.000 S"}));
+    EXPECT_EQ(TuningOverlay::lines(readout, tracks, 2, 52),
+              (std::vector<std::string>{"MUSIC 1.000 S", "+100000 MORE TRACKS"}));
+
+    testengine::start();
+    TuningOverlay overlay(screenWidth, screenHeight);
+    EXPECT_EQ(overlay.maxLines(), 29u);
+    EXPECT_EQ(overlay.maxColumns(), 52u);
+    overlay.toggle();
+    overlay.draw(readout, tracks);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

@@ -330,3 +330,34 @@ TEST(SyncFile, AMissingFileGivesTheFallbacksUntilItAppears) {
     EXPECT_TRUE(pollUntilSettled(sync));
     EXPECT_EQ(sync.value("zoom", 0, 1.5f), 2.0f);
 }
+
+// The refusal a person tuning sees: the log line's "FILE:LINE: reason", kept while the file stays
+// broken (polls that find nothing new change nothing) and gone with the next good read.
+TEST(SyncFile, TheRefusalStaysUntilTheNextGoodRead) {
+    TempDir dir("sync");
+    const std::string path = dir.path("demo.sync");
+    writeFile(path, "[zoom]\n0 1 step\n");
+    SyncFile sync(path);
+    EXPECT_EQ(sync.refusal(), "");
+
+    writeFile(path, "[zoom]\n0 1 step\n1 2 fast\n");
+    EXPECT_FALSE(pollUntilSettled(sync));
+    const std::string refused = path + ":3: \"fast\" is not step, linear, smooth or ramp";
+    EXPECT_EQ(sync.refusal(), refused);
+    // A quarter of a second of frames with nothing new: the refusal stands.
+    for (int frame = 0; frame < 50; ++frame) {
+        EXPECT_FALSE(sync.poll());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(sync.refusal(), refused);
+
+    writeFile(path, "[zoom]\n0 1 step\n[zoom]\n0 2 step\n");
+    EXPECT_FALSE(pollUntilSettled(sync));
+    EXPECT_EQ(sync.refusal(), path + ":3: track \"zoom\" is already defined on line 1")
+        << "a newer refusal replaces the older";
+
+    writeFile(path, "[zoom]\n0 4 step\n");
+    EXPECT_TRUE(pollUntilSettled(sync));
+    EXPECT_EQ(sync.refusal(), "");
+    EXPECT_EQ(sync.value("zoom", 0, 0), 4.0f);
+}

@@ -2,8 +2,8 @@
 
 #include "Distort.h"
 #include "Projection.h"
-#include "Quad.h"
 #include "SyncFile.h"
+#include "TexturedQuad.h"
 #include "Texture.h"
 
 #include <GL/gl.h>
@@ -19,7 +19,7 @@ void DawnPart::draw(const PartTime& time) {
     glColor4f(1, 1, 1, 1);
     glScalef(zoom, zoom, 1);
     picture.bind();
-    drawQuad(1.0f);
+    TexturedQuad::square(1.0f);
     if (warp > 0.0f) {
         // The grid spans -0.5..0.5: twice that fills the screen. Its warp sways with the music.
         glEnable(GL_BLEND);

@@ -2,13 +2,12 @@
 
 #include "Core.h"
 #include "Projection.h"
-#include "Quad.h"
 #include "SyncClamp.h"
 #include "SyncFile.h"
+#include "TexturedQuad.h"
 #include "Texture.h"
 
 #include <GL/gl.h>
-#include <string>
 
 namespace {
 const char* const title = "TIRV NEXT";
@@ -39,13 +38,12 @@ void LatticePart::draw(const PartTime& time) {
     glRotatef(spin, 0, 0, 1);
     tile.bind();
     // Large enough to cover the screen at any angle (the diagonal is under 1.5).
-    drawQuad(1.5f, tiles * 1.5f);
+    TexturedQuad::square(1.5f, tiles * 1.5f);
     projection::pop();
 
     projection::pushPixelOrtho(width, height);
-    const int titleX = (width - static_cast<int>(std::string(title).size()) * titleSize) / 2;
-    const int subtitleX =
-        (width - static_cast<int>(std::string(subtitle).size()) * subtitleSize) / 2;
+    const int titleX = (width - titleFont.textWidth(title)) / 2;
+    const int subtitleX = (width - smallFont.textWidth(subtitle)) / 2;
     titleFont.drawString(titleX, titleY, title);
     smallFont.drawString(subtitleX, titleY - 2 * subtitleSize, subtitle);
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -2,9 +2,9 @@
 
 #include "Core.h"
 #include "Projection.h"
-#include "Quad.h"
 #include "SyncClamp.h"
 #include "SyncFile.h"
+#include "TexturedQuad.h"
 #include "Texture.h"
 
 #include <GL/gl.h>
@@ -42,7 +42,7 @@ void NightPart::draw(const PartTime& time) {
     pass.begin(static_cast<int>(width / blocks), static_cast<int>(height / blocks));
     projection::pushUnitOrtho();
     picture.bind();
-    drawQuad(1.0f);
+    TexturedQuad::square(1.0f);
     projection::pop();
     pass.end();
 

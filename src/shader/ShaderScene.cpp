@@ -1,7 +1,6 @@
 #include "ShaderScene.h"
 
 #include "Core.h"
-#include "Debug.h"
 #include "MusicChannel.h"
 #include "Music.h"
 
@@ -19,10 +18,9 @@ std::vector<std::string> picturesOf(const ShaderDemoFiles& files) {
 } // namespace
 
 ShaderScene::ShaderScene(const ShaderDemoFiles& files)
-    : sync(files.sync), pictures(picturesOf(files)),
-      overlay(static_cast<int>(Core::getInstance()->getDemoResX()),
-              static_cast<int>(Core::getInstance()->getDemoResY())),
-      shader(files.shader, &sync.getTracks()) {
+    : tuning(files.sync, static_cast<int>(Core::getInstance()->getDemoResX()),
+             static_cast<int>(Core::getInstance()->getDemoResY())),
+      pictures(picturesOf(files)), shader(files.shader, &tuning.syncFile().getTracks()) {
     size_t picture = 0;
     for (int channel = 0; channel < ShaderPart::channelCount; ++channel) {
         const std::string& what = files.channels[channel];
@@ -45,20 +43,12 @@ ShaderScene::~ShaderScene() {
 }
 
 void ShaderScene::update() {
-    sync.poll();
+    tuning.poll();
     pictures.poll();
-    const unsigned musicMs = Core::getInstance()->getMusic()->getTime();
-    drawAt(musicMs);
-    overlay.draw(musicMs, sync.getTracks());
+    drawAt(Core::getInstance()->getMusic()->getTime());
+    tuning.draw();
 }
 
 void ShaderScene::keyPressed(SDLKey key) {
-    if (key == SDLK_TAB)
-        overlay.toggle();
-    // The overlay's readout into the log, as the next demo gives it.
-    if (key == SDLK_v) {
-        const unsigned musicMs = Core::getInstance()->getMusic()->getTime();
-        for (const std::string& line : TuningOverlay::lines(musicMs, sync.getTracks()))
-            rzDebug() << "Tuning values: " << line << endl;
-    }
+    tuning.keyPressed(key);
 }

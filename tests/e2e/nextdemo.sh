@@ -7,11 +7,13 @@
 #    refused with its file, line and reason while the picture stays, the restored file brings
 #    the golden frame back; thirty rewrites by plain cp are each taken whole or not at all; a
 #    picture replaced on disk shows, and so does the original again, each copy read once, whole;
-#  - Tab shows the tuning overlay and hides it again;
+#  - Tab shows the tuning overlay and hides it again; the overlay shows a refusal until the file
+#    is mended; A and B set a loop whose end takes the music back to its start, C clears it,
+#    and the three act only while the overlay shows;
 #  - played on past its last position it ends by itself, cleanly, with exit status 0;
 #  - its capture program draws the golden frames exactly.
-# It runs in a working folder of its own (e2e_demo_folder: data/ linked, its pictures and sync
-# file copied), so the edits touch no file of the repository.
+# It runs in a working folder of its own holding only the files its registration ships
+# (e2e_demo_folder), so the edits touch no file of the repository.
 set -u
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/lib/harness.bash"
@@ -20,7 +22,7 @@ repo=$PWD
 golden=$repo/tests/golden/nextdemo
 e2e_workdir
 
-e2e_demo_folder nextdemo examples/nextdemo/nextdemo.sync examples/nextdemo/backdrop.frag
+e2e_demo_folder "$build" tirv-nextdemo || { e2e_fail "no files registered for tirv-nextdemo"; exit 1; }
 sync=$run/examples/nextdemo/nextdemo.sync
 
 e2e_xserver 640x480 || { e2e_fail "cannot start an X server"; exit 1; }
@@ -48,6 +50,12 @@ differs() {
 log_within() {
     e2e_wait_until "$1" grep -qxF "$2" "$work/demo.log" || e2e_fail "no log line \"$2\""
 }
+# log_count <fixed line>: how many times the line is in the demo's log.
+log_count() { grep -cxF "$1" "$work/demo.log"; }
+# The same for lines that start with a text.
+log_count_prefix() { grep -c "^$1" "$work/demo.log"; }
+# shellcheck disable=SC2317 # called through e2e_wait_until
+log_prefix_at_least() { (($(log_count_prefix "$2") >= $1)); }
 # sync_reloads: how many whole sync files the demo has taken so far.
 sync_reloads() {
     grep -cxF "Sync tracks: reloaded 8 tracks from examples/nextdemo/nextdemo.sync" "$work/demo.log"
@@ -137,8 +145,44 @@ key Tab
 log_within 2 "Tuning overlay on"
 shot overlay
 differs "the overlay does not show" "$work/overlay.png" "$golden/frame_20000.png"
+
+# The overlay shows a refusal (on its red band) until the file is mended.
+lines=$(wc -l <"$sync")
+printf '[broken]\n1   2   sometimes\n' >>"$sync"
+log_within 5 "Sync tracks: examples/nextdemo/nextdemo.sync:$((lines + 2)): \"sometimes\" is not step, linear, smooth or ramp; keeping the last good values"
+shot overlay-refused
+differs "the refusal does not show on the overlay" "$work/overlay-refused.png" "$work/overlay.png"
+reloads=$(sync_reloads)
+cp "$repo/examples/nextdemo/nextdemo.sync" "$sync"
+sync_taken_within 5 "$reloads"
+shot overlay-mended
+# The frames-per-second figure may differ by a digit or two.
+same "the refusal stays on the overlay after the mend" "$work/overlay-mended.png" \
+    "$work/overlay.png" 0.5
+
+# A-B loop, paused at 20 s: A there, B a second on. The paused music sits at the loop's end, so
+# the loop takes it back to 20 s: with the overlay hidden, the golden frame of 20 s shows.
+key a
+log_within 2 "Loop start 20.000 s"
+key Up b
+log_within 2 "Loop 20.000 - 21.000 s"
 key Tab
 log_within 2 "Tuning overlay off"
+shot looped
+same "the loop did not take the music back to its start" "$work/looped.png" \
+    "$golden/frame_20000.png"
+# Played, the music comes round again and again (each time the timer goes back with it); hidden,
+# the overlay's keys are the demo's: C clears nothing.
+key c
+rewinds=$(log_count_prefix "Rewinded to: ")
+key space
+e2e_wait_until 10 log_prefix_at_least $((rewinds + 2)) "Rewinded to: " ||
+    e2e_fail "the playing music did not loop"
+key space Tab c Tab
+log_within 2 "Loop cleared"
+(($(log_count "Loop cleared") == 1)) || e2e_fail "C cleared the loop with the overlay hidden"
+# Back to 20 s, paused, for the end below.
+key Page_Down Page_Down Page_Down Up Up Up Up Up Up Up Up Up Up Up Up Up Up Up Up Up Up Up Up
 
 # From 23 s on it plays to its end by itself.
 key Up Up Up space

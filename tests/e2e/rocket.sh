@@ -30,7 +30,8 @@ stop_all() {
 }
 trap stop_all EXIT
 
-e2e_demo_folder nextdemo examples/nextdemo/nextdemo.sync examples/nextdemo/backdrop.frag
+e2e_demo_folder "$build" tirv-nextdemo ||
+    { e2e_fail "no files registered for tirv-nextdemo"; exit 1; }
 sync=$run/examples/nextdemo/nextdemo.sync
 tempo=(--bpm 120 --rows-per-beat 4)
 "$build/tirv-sync" to-rocket "$sync" "$work/nextdemo.rocket" "${tempo[@]}" ||
@@ -97,6 +98,8 @@ e2e_wait_exit 15 || e2e_stop
 [[ $status == 0 ]] || e2e_fail "Escape: exit status $status, expected 0"
 grep -q 'GL error' "$work/demo.log" && e2e_fail "GL errors in the log"
 rocket_editor_stop
+# The key-down alone closed it: let Escape go, or the next start takes it for a held key's.
+xdotool keyup Escape
 
 # The next start, with no editor, reads what the editor saved.
 e2e_start "$work/after.log" '^TIRV Next$' "$build/tirv-nextdemo" || e2e_abort "no TIRV Next window"

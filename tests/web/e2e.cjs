@@ -5,9 +5,10 @@
 // checked with the page's analyser (present, silent while paused, silent after the end); the
 // end shows its exit status (1 at the timeline's end, 0 after Escape); F toggles full screen
 // without locking the pointer; the showcase page plays; the next demo's page shows its golden
-// frame, reads its sync tracks, answers Tab with its overlay and ends by itself with status 0; a
-// missing, truncated or damaged data package shows on the page, naming it, and a slow download
-// shows its figure; in a hidden tab the demo still ends at its end;
+// frame, reads its sync tracks, answers Tab with its overlay and ends by itself with status 0;
+// every registered program runs on its own page; a missing, truncated or damaged data package
+// shows on the page, naming it, and a slow download shows its figure; in a hidden tab the demo
+// still ends at its end;
 // the GL state record restores what the engine saves (tests/web/test_glstate.cpp); the music
 // channel's texture holds the music's rows under WebGL (tests/web/test_musictexture.cpp); shader
 // parts draw the probe exactly and report on the author's lines (tests/web/test_shaders.cpp), and
@@ -479,6 +480,34 @@ async function nextDemo(browser) {
   await page.close();
 }
 
+// Every program registered in examples/CMakeLists.txt (the build's programs.txt: one
+// "program:page:kind" a line), on its own page with only its own files: it loads, starts, draws
+// frames, misses no file, and Escape ends it with status 0. A demo added with one registration
+// is checked here without an edit.
+async function registered(browser) {
+  const entries = fs.readFileSync(process.env.PROGRAMS, 'utf8').split('\n').filter((l) => l);
+  check(entries.length >= 2, 'no registered programs in ' + process.env.PROGRAMS);
+  for (const entry of entries) {
+    const [program, page] = entry.split(':');
+    const {page: tab, watch} = await openPage(browser, page);
+    await start(tab);
+    await sleep(1000);
+    await keys(tab, ['Escape']);
+    try {
+      await tab.waitForFunction(() => tirv.state === 'ended', {timeout: 10000});
+    } catch (e) {
+      check(false, program + ': Escape did not end it');
+    }
+    check((await tab.evaluate(() => tirv.exitStatus)) === 0, program + ': exit status not 0');
+    const log = await logText(tab);
+    const missed = log.match(/^.*(Failed to (open|load)|not read|GL error).*$/gm) || [];
+    check(missed.length === 0, program + ': ' + missed.join(' | '));
+    check(watch.errors.length === 0, program + ' console errors: ' + watch.errors.join(' | '));
+    console.log(program + ' (' + page + '): ran from its own files');
+    await tab.close();
+  }
+}
+
 (async () => {
   let browser = null;
   let code = 0;
@@ -494,6 +523,7 @@ async function nextDemo(browser) {
     await nextDemo(browser);
     await shaderParts(browser);
     await shaderPage(browser);
+    await registered(browser);
     if (failures.length) code = 1;
   } catch (e) {
     const kind = e instanceof Failure ? e.kind : 'DEMO';

@@ -11,10 +11,15 @@ site=$1/site
 export FRAMETOOL=$(cd "$2" && pwd)/tirv-frametool
 export GOLDEN=$PWD/tests/golden
 
-for file in index.html showcase.html nextdemo.html shader.html tirv.js tirv.wasm tirv.data \
-    tirv-showcase.js tirv-nextdemo.js tirv-nextdemo.wasm tirv-nextdemo.data tirv-shader.js \
-    tirv-shader.wasm tirv-shader.data ../test-site/test-glstate.js ../test-site/test-shaders.js \
-    ../test-site/test-musictexture.js; do
+PROGRAMS=$(cd "$1" && pwd)/programs.txt
+export PROGRAMS
+[[ -f $PROGRAMS ]] || { echo "BUILD FAILURE: $PROGRAMS is missing (make web)"; exit 1; }
+# Each registered program's page and files (programs.txt: "program:page:kind" a line).
+files=(../test-site/test-glstate.js ../test-site/test-musictexture.js ../test-site/test-shaders.js)
+while IFS=: read -r program page _; do
+    files+=("$page" "$program.js" "$program.wasm" "$program.data")
+done <"$PROGRAMS"
+for file in "${files[@]}"; do
     [[ -f $site/$file ]] || { echo "BUILD FAILURE: $site/$file is missing (make web)"; exit 1; }
 done
 [[ -x $FRAMETOOL ]] || { echo "BUILD FAILURE: $FRAMETOOL is missing (make build)"; exit 1; }

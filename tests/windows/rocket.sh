@@ -35,7 +35,8 @@ e2e_xserver 1024x768 || { echo "FAIL: cannot start an X server"; exit 1; }
 wine_prefix || { echo "FAIL: cannot make a wine prefix"; wine_stop; e2e_cleanup; exit 1; }
 trap stop_all EXIT
 
-e2e_demo_folder nextdemo examples/nextdemo/nextdemo.sync examples/nextdemo/backdrop.frag
+e2e_demo_folder "$winbuild" tirv-nextdemo ||
+    { e2e_fail "no files registered for tirv-nextdemo"; exit 1; }
 "$native/tirv-sync" to-rocket "$run/examples/nextdemo/nextdemo.sync" "$work/nextdemo.rocket" \
     --bpm 120 --rows-per-beat 4 || e2e_abort "tirv-sync could not convert the sync file"
 rocket_editor_start "$work/nextdemo.rocket" || e2e_abort "the scripted editor did not start"

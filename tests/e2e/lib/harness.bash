@@ -194,23 +194,21 @@ e2e_xserver_stop() {
     fi
 }
 
-# e2e_demo_folder <demo> [file...]: a working folder $run for a demo, so that a test may edit what
-# the demo reads while it runs: data/ linked entry by entry except data/<demo>, which is copied,
-# and each file given (a path from the repository root, e.g. its sync file) copied to the same
-# place. Start the demo from "$run". Needs $work; call it from the repository root.
+# e2e_demo_folder <build> <program>: a working folder $run for a registered program holding
+# copies of exactly the files it ships (its DATA in examples/CMakeLists.txt, listed by the build
+# in <build>/shipped/<program>.files), at their paths. A test may edit them while the program
+# runs, and a file missing from its registration shows. Start it from "$run". Needs $work; call
+# it from the repository root.
 e2e_demo_folder() {
-    local demo=$1 entry file
-    shift
+    local list=$1/shipped/$2.files path
     run=$work/run
-    mkdir -p "$run/data"
-    for entry in "$PWD"/data/*; do
-        [[ $(basename "$entry") == "$demo" ]] || ln -s "$entry" "$run/data/"
-    done
-    cp -r "data/$demo" "$run/data/"
-    for file in "$@"; do
-        mkdir -p "$run/$(dirname "$file")"
-        cp "$file" "$run/$file"
-    done
+    mkdir -p "$run"
+    [[ -f $list ]] || return 1
+    while read -r path; do
+        [[ -n $path ]] || continue
+        mkdir -p "$run/$(dirname "$path")"
+        cp -r "$path" "$run/$path" || return 1
+    done <"$list"
 }
 
 # e2e_sound_server: starts a private PulseAudio daemon (user mode, its folder and socket in
