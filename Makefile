@@ -37,7 +37,10 @@ tirv-%: deps
 run: build
 	@scripts/run-demo.sh $(BUILD)/tirv
 
-test: build build-asan web windows
+# Every package at once (one apt-get), then the script builds the four trees and runs the tests,
+# the native tests overlapping the other builds.
+test:
+	@scripts/setup-deps.sh --web --windows
 	@scripts/run-tests.sh $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) $(WIN_BUILD)
 
 bench: build

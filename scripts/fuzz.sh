@@ -6,6 +6,7 @@
 # chunk's or page's checksum after each mutation, so the mutations get past the checksums.
 #   scripts/fuzz.sh --quick          20 s per target (the test run uses this)
 #   scripts/fuzz.sh [--time S]       S seconds per target, 600 by default (make fuzz)
+#   scripts/fuzz.sh --build-only     builds the targets and their seeds, fuzzes nothing
 #   ... [png] [sound] [png_crc] [sound_crc]   only these targets
 # Findings land in build-fuzz/artifacts/<target>/; the grown corpora stay in build-fuzz/corpus/
 # for the next run. Exits non-zero on any crash, hang (25 s per input, or FUZZ_TIMEOUT seconds: the
@@ -17,9 +18,10 @@ targets=()
 while [[ $# -gt 0 ]]; do
     case $1 in
     --quick) seconds=20 ;;
+    --build-only) seconds=0 ;;
     --time) seconds=$2; shift ;;
     png | sound | png_crc | sound_crc) targets+=("$1") ;;
-    *) echo "usage: $0 [--quick | --time S] [png] [sound] [png_crc] [sound_crc]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--quick | --time S | --build-only] [png] [sound] [png_crc] [sound_crc]" >&2; exit 2 ;;
     esac
     shift
 done
@@ -44,6 +46,7 @@ png_seeds=("$build/seeds/png")
 sound_seeds=("$build/seeds/sound")
 sound_kept=()
 png_kept=(tests/data/png/testpngs/crashers)
+[[ $seconds == 0 ]] && exit 0
 
 # Allocations over 2 GiB fail as they would on a smaller machine (headers can claim any size),
 # and libFuzzer flags nothing below that as out of memory.

@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# Runs every test headless: a virtual X display, Mesa's software renderer, SDL's dummy audio.
-# First the normal build (unit, context and end-to-end tests), then the unit and context tests
-# again in the sanitized build (AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer),
-# with the sanitized demo itself played and ended with Escape, then the browser end-to-end test
-# of the web build (headless Chromium), then the Windows build under wine (its unit tests, the
-# package end to end, its sound through WASAPI, the next demo driven by a scripted Rocket
-# editor), last a bounded fuzzing pass (20 s per target,
-# with every kept finding replayed).
-set -euo pipefail
+# Builds every tree and runs every test headless: a virtual X display, Mesa's software renderer,
+# SDL's dummy audio (tests that need a sound server start their own).
+#
+#   scripts/run-tests.sh <build> <asan build> [<web build> <windows build>]
+#
+# The native tree's tests (unit, OpenGL-context and end-to-end) run while the other trees build:
+# most of their time is spent waiting on real time (frames, sound, key presses), which a build
+# fills. Then the sanitized tree's unit and context tests (AddressSanitizer, LeakSanitizer,
+# UndefinedBehaviorSanitizer) with the sanitized demo itself played and ended with Escape, and a
+# bounded fuzzing pass (20 s per target, every kept finding replayed), beside the browser test
+# (headless Chromium) and the Windows tests under wine (unit tests, the package end to end, its
+# sound through WASAPI, the next demo driven by a scripted Rocket editor).
+#
+# Each lane writes its own log under <build>/test-logs/; a failed step's log is printed whole at
+# the end, and a table says how long each step took.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 build=$1
 asan_build=$2
@@ -17,26 +24,90 @@ export SDL_AUDIODRIVER=dummy
 # -noreset: an X server resets when its last client leaves, and a test connecting during the
 # reset is refused (one in a few hundred under load), so the server stays as it is.
 display="-screen 0 1024x768x24 -noreset"
+jobs=$(nproc)
 
-echo "== tests ($build)"
-xvfb-run -a -s "$display" ctest --test-dir "$build" --output-on-failure -j2
+logs=$build/test-logs
+mkdir -p "$logs"
+rm -f "$logs"/*.log "$logs"/*.step
+started=$(date +%s)
 
-echo "== sanitized tests ($asan_build)"
-source scripts/sanitizer-options.sh
-xvfb-run -a -s "$display" ctest --test-dir "$asan_build" --output-on-failure -j2 -E '^e2e_'
-# Of the end-to-end runs only this one: the sanitized demo itself, ended with Escape.
-xvfb-run -a -s "$display" ctest --test-dir "$asan_build" --output-on-failure -R '^e2e_sanitized$'
+# step <name> <command...>: runs it into <name>.log and records "<name> <status> <seconds>".
+step() {
+    local name=$1 begin status
+    shift
+    begin=$(date +%s)
+    echo "-- $name: started at +$((begin - started)) s"
+    "$@" >"$logs/$name.log" 2>&1
+    status=$?
+    echo "$name $status $(($(date +%s) - begin))" >"$logs/$name.step"
+    echo "-- $name: $([[ $status == 0 ]] && echo passed || echo "FAILED ($status)") after $(($(date +%s) - begin)) s"
+    return "$status"
+}
 
+configure_native() { # <dir> <cmake args...>
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" "$@" >/dev/null && cmake --build "$dir" -j"$jobs"
+}
+
+native_tests() {
+    xvfb-run -a -s "$display" ctest --test-dir "$build" --output-on-failure -j2
+}
+
+asan_tests() {
+    # shellcheck source=sanitizer-options.sh
+    source scripts/sanitizer-options.sh
+    xvfb-run -a -s "$display" ctest --test-dir "$asan_build" --output-on-failure -j2 -E '^e2e_' &&
+        # Of the end-to-end runs only this one: the sanitized demo itself, ended with Escape.
+        xvfb-run -a -s "$display" ctest --test-dir "$asan_build" --output-on-failure \
+            -R '^e2e_sanitized$'
+}
+
+windows_tests() {
+    tests/windows/run.sh "$windows_build" "$build" && tests/windows/rocket.sh "$windows_build" "$build"
+}
+
+# Lane 1: the native tree, then its tests in the background while the rest builds.
+step build configure_native "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo || {
+    cat "$logs/build.log"
+    exit 1
+}
+step native-tests native_tests &
+native_lane=$!
+
+builds_ok=true
+step build-asan configure_native "$asan_build" -DCMAKE_BUILD_TYPE=Debug -DTIRV_SANITIZE=ON ||
+    builds_ok=false
 if [[ -n $web_build ]]; then
-    echo "== browser tests ($web_build)"
-    tests/web/e2e.sh "$web_build" "$build"
+    step build-web scripts/build-web.sh "$web_build" || builds_ok=false
 fi
-
 if [[ -n $windows_build ]]; then
-    echo "== Windows tests under wine ($windows_build)"
-    tests/windows/run.sh "$windows_build" "$build"
-    tests/windows/rocket.sh "$windows_build" "$build"
+    step build-windows scripts/build-windows.sh "$windows_build" || builds_ok=false
+fi
+step build-fuzz scripts/fuzz.sh --build-only || builds_ok=false
+wait "$native_lane"
+
+# Lane 2: the sanitized tests, then fuzzing; beside them the browser and Windows tests.
+if $builds_ok; then
+    (step asan-tests asan_tests; step fuzz scripts/fuzz.sh --quick) &
+    sanitized_lane=$!
+    if [[ -n $web_build ]]; then step web-tests tests/web/e2e.sh "$web_build" "$build"; fi
+    if [[ -n $windows_build ]]; then step windows-tests windows_tests; fi
+    wait "$sanitized_lane"
 fi
 
-echo "== fuzzing (20 s per target)"
-scripts/fuzz.sh --quick
+echo
+echo "== steps (seconds; $(($(date +%s) - started)) s in all)"
+failed=()
+for record in "$logs"/*.step; do
+    read -r name status seconds <"$record"
+    printf '  %-14s %5s  %s\n' "$name" "$seconds" "$([[ $status == 0 ]] && echo passed || echo FAILED)"
+    [[ $status == 0 ]] || failed+=("$name")
+done
+$builds_ok || echo "  a build failed: the tests that need it did not run"
+for name in "${failed[@]}"; do
+    echo
+    echo "== $name failed; its log ($logs/$name.log):"
+    cat "$logs/$name.log"
+done
+[[ ${#failed[@]} == 0 ]] && $builds_ok

@@ -105,7 +105,10 @@ TEST_F(MusicTest, SeeksFollowTheMainLoopsUnsignedSteps) {
     music.seek(music.getTime() - 8000);
     EXPECT_GE(music.getTime(), 2000u);
     EXPECT_LT(music.getTime(), 2150u);
-    SDL_Delay(200);
+    // It plays on from there: given up to 3 s, since a loaded machine (sanitizers beside a build)
+    // once left the sound thread without a turn for 200 ms.
+    for (int tries = 0; tries < 150 && music.getTime() <= 2000u; ++tries)
+        SDL_Delay(20);
     EXPECT_GT(music.getTime(), 2000u);
 }
 

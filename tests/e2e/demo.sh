@@ -14,7 +14,7 @@ start_demo() {
     shift
     e2e_start "$work/$name.log" '^TIRV$' "$tirv" "$@" || e2e_fail "$name: no TIRV window appeared"
     # Wait for the first frame.
-    e2e_wait_until 10 grep -q '^Scene::init()$' "$work/$name.log"
+    e2e_wait_until 30 grep -q '^Scene::init()$' "$work/$name.log"
 }
 
 key() { e2e_key 60 "$@"; }

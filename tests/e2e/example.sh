@@ -11,7 +11,7 @@ e2e_own_display
 
 e2e_start "$work/example.log" '^TIRV example$' "$build/tirv-example" ||
     e2e_abort "no TIRV example window appeared"
-e2e_wait_until 10 grep -q '^Scene::init()$' "$work/example.log" ||
+e2e_wait_until 30 grep -q '^Scene::init()$' "$work/example.log" ||
     e2e_fail "the scene was never initialised"
 sleep 0.5
 e2e_keydown Escape

@@ -237,7 +237,7 @@ lost_case() {
         e2e_fail "$name: cannot start a private X server (Xvfb pid ${e2e_xvfb_pid:-none}," \
             "display ${DISPLAY:-none}, window manager pid ${e2e_wm_pid:-none})"
     e2e_start "$work/lost.log" '^TIRV$' "$tirv" || e2e_fail "$name: no TIRV window"
-    e2e_wait_until 10 grep -q '^Scene::init()$' "$work/lost.log"
+    e2e_wait_until 30 grep -q '^Scene::init()$' "$work/lost.log"
     sleep 0.5
     local start
     start=$(now_ns)

@@ -20,7 +20,7 @@ e2e_workdir
 run_pass() {
     pass=$1
     e2e_start "$work/tirv.log" '^TIRV$' "$build/tirv" || { e2e_fail "$pass: no TIRV window"; return; }
-    e2e_wait_until 10 grep -q '^Scene::init()$' "$work/tirv.log"
+    e2e_wait_until 30 grep -q '^Scene::init()$' "$work/tirv.log"
     key() { e2e_key 40 "$@"; }
     key space Page_Down
 

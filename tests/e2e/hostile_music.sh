@@ -34,7 +34,7 @@ start_with() {
     ln -s "$file" "$dir/$music"
     e2e_start "$dir/tirv.log" '^TIRV$' env -C "$dir" TIRV_SOUND_OUTPUT="$output" "$tirv" ||
         e2e_fail "$label: no window appeared"
-    e2e_wait_until 10 grep -q '^Scene::init()$' "$log" || e2e_fail "$label: no frame drawn"
+    e2e_wait_until 30 grep -q '^Scene::init()$' "$log" || e2e_fail "$label: no frame drawn"
 }
 
 # Two seek keys handled with frames between them, then Escape: status 0.

@@ -32,7 +32,7 @@ export PULSE_SERVER="unix:$socket" PULSE_RUNTIME_PATH=$work
 started=$(date +%s%N)
 e2e_window_timeout=15
 e2e_start "$work/tirv.log" '^TIRV$' "$tirv" || e2e_abort "no TIRV window within 15 s"
-e2e_wait_until 10 grep -q '^Scene::init()$' "$log" || e2e_abort "the demo drew no frame"
+e2e_wait_until 30 grep -q '^Scene::init()$' "$log" || e2e_abort "the demo drew no frame"
 grep -q $'^\tDriver name: silent (no audio device)$' "$log" ||
     e2e_fail "not on the silent output: $(grep 'Driver name' "$log")"
 grep -qx 'No sound server (no answer); SDL audio would wait on it too: playing silently' "$log" ||

@@ -28,7 +28,7 @@ sync=$run/examples/nextdemo/nextdemo.sync
 e2e_xserver 640x480 || { e2e_fail "cannot start an X server"; exit 1; }
 cd "$run" || exit 1
 e2e_start "$work/demo.log" '^TIRV Next$' "$build/tirv-nextdemo" || e2e_abort "no TIRV Next window"
-e2e_wait_until 10 grep -q '^Scene::init()$' "$work/demo.log" || e2e_abort "never initialised"
+e2e_wait_until 30 grep -q '^Scene::init()$' "$work/demo.log" || e2e_abort "never initialised"
 key() { e2e_key 40 "$@"; }
 key space Page_Down
 

@@ -98,12 +98,10 @@ e2e_wait_exit 15 || e2e_stop
 [[ $status == 0 ]] || e2e_fail "Escape: exit status $status, expected 0"
 grep -q 'GL error' "$work/demo.log" && e2e_fail "GL errors in the log"
 rocket_editor_stop
-# The key-down alone closed it: let Escape go, or the next start takes it for a held key's.
-xdotool keyup Escape
 
 # The next start, with no editor, reads what the editor saved.
 e2e_start "$work/after.log" '^TIRV Next$' "$build/tirv-nextdemo" || e2e_abort "no TIRV Next window"
-e2e_wait_until 10 grep -q '^Scene::init()$' "$log" || e2e_abort "never initialised"
+e2e_wait_until 30 grep -q '^Scene::init()$' "$log" || e2e_abort "never initialised"
 grep -qxF "Sync tracks: read ${#rocket_tracks[@]} tracks from examples/nextdemo/nextdemo.sync" "$log" ||
     e2e_fail "the saved file was not read"
 e2e_key 40 space Page_Down Up Up Up

@@ -14,7 +14,7 @@ unset SDL_AUDIODRIVER TIRV_SOUND_OUTPUT PULSE_LATENCY_MSEC
 e2e_sound_server || e2e_abort "the private PulseAudio did not start"
 
 e2e_start "$work/server.log" '^TIRV$' "$tirv" || e2e_abort "no TIRV window appeared"
-e2e_wait_until 10 grep -q '^Scene::init()$' "$log" || e2e_abort "the demo drew no frame"
+e2e_wait_until 30 grep -q '^Scene::init()$' "$log" || e2e_abort "the demo drew no frame"
 grep -q $'^\tDriver name: sound server (pulseaudio ' "$log" ||
     e2e_fail "the demo did not pick the sound server: $(grep 'Driver name' "$log")"
 pactl list sink-inputs | grep -q 'application.name = "TIRV"' ||

@@ -162,8 +162,9 @@ e2e_xserver_once() {
         auth=(-auth "$work/xvfb.auth")
     fi
     rm -f "$work/xvfb.display"
-    # -noreset: a program connecting while the server resets after its last client is refused.
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset "${auth[@]}" 3>"$work/xvfb.display" \
+    # The server resets when its last client leaves, which the runs rely on: a key a test left
+    # held down (a key-down that closed the program) would otherwise repeat into the next one.
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "${auth[@]}" 3>"$work/xvfb.display" \
         >/dev/null 2>&1 &
     e2e_xvfb_pid=$!
     e2e_wait_until 10 test -s "$work/xvfb.display" || return 1
