@@ -245,6 +245,9 @@ for zip in "${zips[@]}"; do
         e2e_keydown Escape
         e2e_wait_exit 15 || e2e_stop
         [[ $status == 0 ]] || e2e_fail "$demo: exit status $status after Escape, expected 0"
+        # The key-down alone closed it: let Escape go, or the next demo's press is taken for a
+        # held key's (wine keeps this X server's connection, so it never resets between them).
+        xdotool keyup Escape
     fi
     ! plain_log "$log" | grep -E 'Failed to (open|load)|not read|GL error' ||
         e2e_fail "$demo: its own zip misses files"
