@@ -7,23 +7,26 @@
 #                 DATA <path>...
 #                 [TITLE <text>] [BLURB <text>] [KEYS <key> <what>...]
 #                 [END_TEXTS <status> <text>...] [PAGE <file>] [NO_ARGUMENTS])
-#   tirv_add_program(<program> SOURCES <source>... LIBRARIES <target>... DATA <path>... [page])
+#   tirv_add_program(<program> SOURCES <source>... LIBRARIES <target>... DATA <path>...
+#                    [TITLE, BLURB, KEYS, END_TEXTS, PAGE as above] [ARGUMENTS <argument>...])
 #
 # <function> (declared in <header>, defined in the sources or the library) returns the demo's
 # DemoDescription. NO_ARGUMENTS: the demo's program ignores its arguments (TIRV's own demo, whose
-# command line has never meant anything); without it they reach the demo (--rocket). DATA names every file or folder the program opens, as it opens them: paths
-# from the repository root (the working folder the programs run from), e.g. its data/<demo>/
+# command line has never meant anything); without it they reach the demo (--rocket). DATA names
+# every file or folder the program opens, as it opens them: paths from the repository root (the working folder the programs run from), e.g. its data/<demo>/
 # folder, the toolkit's fonts it draws with (data/bitmapfont.png for Bitmapfont and the tuning
 # overlay, data/font.png for SineScroller) and its sync file. These, and only these, ship with it.
 # TITLE, BLURB, KEYS (the program's own keys, beyond the engine's) and END_TEXTS (what the page
 # says after each exit status) describe it to a person: on its browser page and in the README of
-# its Windows zip.
+# its Windows zip. ARGUMENTS: the command line its browser page starts it with (a program that
+# plays the files named there, as tirv-shader does; a page has no command line of its own).
 #
 # What each build makes of a demo:
 #   native    <program>: playDemo(<function>()), generated from cmake/DemoMain.cpp.in;
 #             <program>-capture: its frame-exact capture (runCapture, tools/capture);
-#             <program>-parts: a static library of its sources linking the effects toolkit (and
-#             with it the engine, the image layer and the log), for both and for tests.
+#             <program>-parts: a static library of its sources linking shader parts and the
+#             effects toolkit (and with them the engine, the image layer and the log), for both
+#             and for tests.
 #   browser   site/<program>.js, .wasm and .data (its DATA only, preloaded where it reads them)
 #             and its page, site/<program minus "tirv-">.html from web/page.html.in (PAGE
 #             overrides the name) (web/WebPlatform.cmake).
@@ -31,13 +34,14 @@
 #             DATA of all), and a zip of its own, packages/<program>.zip: the exe, SDL.dll, its
 #             DATA and a README (windows/WindowsPlatform.cmake).
 # A program (tirv_add_program) gets the same but for the capture and the zip of its own. Every
-# build also writes shipped/<program>.files: its DATA, one path a line, for the tests.
+# build also writes shipped/<program>.files: its DATA, one path a line, for the tests (and
+# shipped/<program>.arguments: its ARGUMENTS, one a line).
 # Native programs land in the build directory's top level and run from the repository root.
 set(TIRV_DEMO_TEMPLATES ${CMAKE_CURRENT_LIST_DIR})
 get_filename_component(TIRV_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
 set(TIRV_SHIP_ONE_VALUE DESCRIBE HEADER LIBRARY TITLE BLURB PAGE)
-set(TIRV_SHIP_MULTI_VALUE SOURCES LIBRARIES DATA KEYS END_TEXTS)
+set(TIRV_SHIP_MULTI_VALUE SOURCES LIBRARIES DATA KEYS END_TEXTS ARGUMENTS)
 
 # tirv_shipped_files(<variable> <path>...): every file below the DATA paths (folders walked), as
 # absolute paths; fails the configure step for a path that does not exist.
@@ -66,6 +70,11 @@ function(tirv_ship program kind)
     # The tests read what each program ships: its DATA, one path a line.
     string(REPLACE ";" "\n" lines "${SHIP_DATA}")
     file(WRITE ${CMAKE_BINARY_DIR}/shipped/${program}.files "${lines}\n")
+    # And what it is started with, where its page starts it with arguments: one a line.
+    if(SHIP_ARGUMENTS)
+        string(REPLACE ";" "\n" lines "${SHIP_ARGUMENTS}")
+        file(WRITE ${CMAKE_BINARY_DIR}/shipped/${program}.arguments "${lines}\n")
+    endif()
     if(TIRV_PLATFORM STREQUAL Web)
         tirv_web_ship(${program} ${kind})
     elseif(TIRV_PLATFORM STREQUAL Windows)
@@ -95,7 +104,7 @@ function(tirv_add_demo program)
         get_filename_component(header_dir ${SHIP_HEADER} DIRECTORY)
         add_library(${parts} STATIC ${SHIP_SOURCES})
         target_include_directories(${parts} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/${header_dir})
-        target_link_libraries(${parts} PUBLIC tirveffects)
+        target_link_libraries(${parts} PUBLIC tirvshader)
     endif()
 
     set(DEMO_PROGRAM ${program})

@@ -20,6 +20,13 @@ Music::Music(const char* fileName, MusicMode mode) : offline(mode == MusicMode::
         sound->initOffline(mixingRate);
     else
         sound->init(mixingRate);
+    if (fileName[0] == '\0') {
+        rzDebug() << "No music: the clock runs on silence" << endl;
+        silence = true;
+        overrunLogged = true;
+        overrunPaused = true;
+        return;
+    }
     rzDebug() << "Loading " << fileName << endl;
     stream = sound->openStream(fileName);
     if (stream == nullptr) {
@@ -42,12 +49,18 @@ Music::~Music() {
 
 void Music::start() {
     rzDebug() << "Music::start()" << endl;
+    if (silence && !offline)
+        startOverrun(overrunTime(), false);
     if (stream != nullptr)
         channel = sound->play(stream);
 }
 
 void Music::pause() {
     rzDebug() << "Music::pause()" << endl;
+    if (silence) {
+        startOverrun(overrunTime(), !overrunPaused);
+        return;
+    }
     bool pausing = !sound->getPaused(channel);
     if (overrunning)
         startOverrun(overrunTime(), pausing);
@@ -55,6 +68,8 @@ void Music::pause() {
 }
 
 unsigned Music::getTime() {
+    if (silence)
+        return overrunTime();
     if (stream == nullptr)
         return 0;
     unsigned position = sound->getTimeMs(stream);
@@ -69,6 +84,10 @@ unsigned Music::getTime() {
 }
 
 void Music::seek(unsigned ms) {
+    if (silence) {
+        startOverrun(ms < wrappedNegative ? ms : 0, overrunPaused);
+        return;
+    }
     if (stream == nullptr)
         return;
     sound->setTimeMs(stream, ms);

@@ -8,6 +8,10 @@
 // tick, paused and moved by pause and seek like the music itself; the first time this happens it
 // is logged once ("Music ended at N ms; the demo goes on in silence"). A seek back inside the
 // music plays the music again. Music that lasts past the timeline never gets there.
+//
+// No music at all (an empty file name: a shader played without a soundtrack) is silence from 0
+// on: the same clock on the millisecond tick from start on, paused and moved by pause and seek;
+// offline it is exactly what seek set last. Only a file that fails to open keeps the clock at 0.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +34,8 @@ public:
     // Play position in milliseconds.
     unsigned getTime();
     void seek(unsigned ms);
+    // Offline music: a capture, whose frames must all be right (a part that cannot draw fails it).
+    bool isOffline() const { return offline; }
 
 private:
     // The clock past the music's end.
@@ -42,6 +48,7 @@ private:
     bool offline = false;
     unsigned lengthMs = 0;
 
+    bool silence = false; // no music was asked for: the clock alone
     bool overrunning = false;
     bool overrunPaused = false;
     bool overrunLogged = false;

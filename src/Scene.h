@@ -19,7 +19,9 @@
 //     the whole colour buffer cleared;
 //   - Texture::bind: that texture bound; the projection helpers: model-view current;
 //   - Texture::reload, LivePictures::poll (when a picture changed), TuningOverlay::draw: texture
-//     0 bound, nothing else changed.
+//     0 bound, nothing else changed;
+//   - ShaderPart::draw (src/shader): program 0, texture 0 bound on units 0 to 3 and unit 0
+//     active, nothing else changed.
 // GL errors are read and logged once per frame by the main loop after the swap.
 #pragma once
 

@@ -111,3 +111,37 @@ TEST_F(MusicTest, SeeksFollowTheMainLoopsUnsignedSteps) {
         SDL_Delay(20);
     EXPECT_GT(music.getTime(), 2000u);
 }
+
+// No music at all (a shader played without a soundtrack): the clock runs on silence from start,
+// pauses, and follows the seek keys; offline it is exactly what was set.
+TEST_F(MusicTest, NoMusicRunsTheClockOnSilence) {
+    LogCapture log;
+    Music music("");
+    EXPECT_EQ(log.lines(), (Lines{"No music: the clock runs on silence"}));
+    SDL_Delay(50);
+    EXPECT_EQ(music.getTime(), 0u) << "still before start";
+    music.start();
+    SDL_Delay(100);
+    EXPECT_GE(music.getTime(), 90u);
+    music.pause();
+    const unsigned frozen = music.getTime();
+    SDL_Delay(100);
+    EXPECT_EQ(music.getTime(), frozen);
+    music.seek(music.getTime() + 10000);
+    EXPECT_EQ(music.getTime(), frozen + 10000) << "paused, moved by the step";
+    music.seek(music.getTime() - 20000);
+    EXPECT_EQ(music.getTime(), 0u) << "a step back past 0 stops at 0";
+    music.pause();
+    SDL_Delay(100);
+    EXPECT_GE(music.getTime(), 90u);
+    EXPECT_FALSE(log.contains("Music ended")) << log.text();
+
+    Music offline("", MusicMode::Offline);
+    for (unsigned ms : {1234u, 0u, 98765u}) {
+        offline.seek(ms);
+        EXPECT_EQ(offline.getTime(), ms);
+    }
+    offline.start();
+    SDL_Delay(50);
+    EXPECT_EQ(offline.getTime(), 98765u) << "offline, only seek moves it";
+}

@@ -22,8 +22,8 @@ TEST(NextDemo, EveryPartDrawsTheExtremeValuesATrackAccepts) {
     demo.syncPath = dir.path("extreme.sync");
     // Every track swings between -3e38 and 3e38 (their difference passes the float range), a
     // key a second, the three ways in turn, over the whole demo.
-    const char* const tracks[] = {"fade",         "dawn.zoom", "dawn.warp",   "lattice.spin",
-                                  "lattice.zoom", "title.y",   "night.blocks"};
+    const char* const tracks[] = {"fade",         "dawn.zoom", "dawn.warp",    "lattice.spin",
+                                  "lattice.zoom", "title.y",   "night.blocks", "backdrop.glow"};
     const char* const ways[] = {"step", "linear", "smooth"};
     std::ofstream sync(demo.syncPath);
     for (const char* track : tracks) {
@@ -34,7 +34,7 @@ TEST(NextDemo, EveryPartDrawsTheExtremeValuesATrackAccepts) {
     }
     sync.close();
 
-    ASSERT_EQ(SyncFile(demo.syncPath).getTracks().names().size(), 7u) << "the file is read";
+    ASSERT_EQ(SyncFile(demo.syncPath).getTracks().names().size(), 8u) << "the file is read";
     NextDemoScene scene(demo);
     while (glGetError() != GL_NO_ERROR) {
     }

@@ -242,7 +242,7 @@
       show('start-screen', false);
       canvas.focus();
       try {
-        Module.callMain([]);
+        Module.callMain(options.arguments || []);
       } catch (e) {
         if (!(e instanceof ExitStatus) && e !== 'unwind') throw e;
       }

@@ -9,6 +9,8 @@ constexpr const char* caption = "TIRV Next";
 constexpr const char* musicPath = "data/nextdemo/music.ogg";
 // The sync tracks beside the demo's sources: edited while it runs.
 constexpr const char* syncPath = "examples/nextdemo/nextdemo.sync";
+// The shader under the lattice, beside the sources too: edited while it runs.
+constexpr const char* backdropPath = "examples/nextdemo/backdrop.frag";
 
 enum Picture { Dawn, Lattice, Night, PictureCount };
 constexpr const char* picturePaths[PictureCount] = {

@@ -3,19 +3,30 @@
 #include "Core.h"
 #include "Fade.h"
 #include "Music.h"
+#include "MusicChannel.h"
 #include "NextDemoAssets.h"
 #include "Scenehandler.h"
 
 NextDemoScene::NextDemoScene(const DemoDescription& demo)
     : tuning(demo.syncPath, static_cast<int>(Core::getInstance()->getDemoResX()),
              static_cast<int>(Core::getInstance()->getDemoResY())),
-      pictures(demo.picturePaths), dawn(tuning.syncFile(), *pictures.get(nextdemo::Dawn), distort),
+      pictures(demo.picturePaths), music(musicchannel::make(demo.musicPath)),
+      dawn(tuning.syncFile(), *pictures.get(nextdemo::Dawn), distort),
+      backdrop(nextdemo::backdropPath, &tuning.syncFile().getTracks()),
       lattice(tuning.syncFile(), *pictures.get(nextdemo::Lattice)),
       night(tuning.syncFile(), *pictures.get(nextdemo::Night)) {
+    backdrop.setMusicChannel(0, music);
+    backdrop.prepare(); // compiled now: the lattice's first frame does not wait for it
     add(nextdemo::dawnMs, nextdemo::latticeMs, &dawn);
+    // Under the lattice: added before it.
+    add(nextdemo::latticeMs, nextdemo::nightMs, &backdrop);
     add(nextdemo::latticeMs, nextdemo::nightMs, &lattice);
     add(nextdemo::nightMs, nextdemo::endMs, &night); // up to the end: draws the last frame
     endAt(demo.endMs, demo.endStatus);
+}
+
+NextDemoScene::~NextDemoScene() {
+    musicchannel::release(music);
 }
 
 void NextDemoScene::update() {

@@ -58,7 +58,7 @@ log_count_prefix() { grep -c "^$1" "$work/demo.log"; }
 log_prefix_at_least() { (($(log_count_prefix "$2") >= $1)); }
 # sync_reloads: how many whole sync files the demo has taken so far.
 sync_reloads() {
-    grep -cxF "Sync tracks: reloaded 7 tracks from examples/nextdemo/nextdemo.sync" "$work/demo.log"
+    grep -cxF "Sync tracks: reloaded 8 tracks from examples/nextdemo/nextdemo.sync" "$work/demo.log"
 }
 # shellcheck disable=SC2317 # called through e2e_wait_until
 sync_reloads_above() { (($(sync_reloads) > $1)); }
@@ -116,7 +116,7 @@ reloads=$(sync_reloads)
 sync_taken_within 5 "$reloads"
 taken=$(tail -n +$((logged + 1)) "$work/demo.log" | grep '^Sync tracks: ')
 (($(wc -l <<<"$taken") > 1)) || e2e_fail "none of thirty rewrites was taken"
-grep -vxF "Sync tracks: reloaded 7 tracks from examples/nextdemo/nextdemo.sync" <<<"$taken" &&
+grep -vxF "Sync tracks: reloaded 8 tracks from examples/nextdemo/nextdemo.sync" <<<"$taken" &&
     e2e_fail "a rewrite by cp was taken in part (above)"
 shot rewritten
 same "the last rewrite does not show" "$work/rewritten.png" "$golden/frame_20000.png"

@@ -6,6 +6,8 @@
 #    error) and ends with status 0 on Escape;
 #  - a demo's capture program renders the whole demo (4 frames a second, 160x120) with its
 #    soundtrack from the same folder, missing no file.
+# A program registered with ARGUMENTS (shipped/<program>.arguments, one a line: what its page
+# starts it with) gets them here too, and so does its capture.
 # A demo added with one tirv_add_demo line is covered here without any edit.
 set -u
 # shellcheck source-path=SCRIPTDIR
@@ -43,7 +45,11 @@ for program in "${programs[@]}"; do
     stage "$program"
     cd "$work/$program" || exit 1
     log=$work/$program.log
-    "$build/$program" 2>"$log" &
+    arguments=()
+    if [[ -f $build/shipped/$program.arguments ]]; then
+        mapfile -t arguments <"$build/shipped/$program.arguments"
+    fi
+    "$build/$program" "${arguments[@]}" 2>"$log" &
     pid=$!
     # Searched again and again, not with --sync: a window going away during a search (the
     # previous program's) ends xdotool with BadWindow.
@@ -67,7 +73,7 @@ for program in "${programs[@]}"; do
 
     if [[ -x $build/$program-capture ]]; then
         capture_log=$work/$program-capture.log
-        "$build/$program-capture" --fps 4 --size 160x120 --out "$work/$program-frames" \
+        "$build/$program-capture" "${arguments[@]}" --fps 4 --size 160x120 --out "$work/$program-frames" \
             >/dev/null 2>"$capture_log" || e2e_fail "$program-capture: failed from its own files"
         frames=("$work/$program-frames"/frame_*.png)
         [[ -f ${frames[0]} && -s $work/$program-frames/capture.wav ]] ||

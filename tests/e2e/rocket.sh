@@ -3,7 +3,7 @@
 # editor on a free loopback port, holding the demo's own tracks (its sync file turned into the
 # editor's document by tirv-sync), steered line by line; the demo's values read from its overlay
 # readout (V). The run both platforms share (tests/e2e/lib/rocket.bash):
-#  - the greeting, the seven tracks asked in alphabetical order, the rows while it plays;
+#  - the greeting, the eight tracks asked in alphabetical order, the rows while it plays;
 #  - PAUSE holds the music, SET_ROW seeks it; keys set and deleted in the editor reach the values
 #    the demo draws with; a seek with the keys while paused reaches the editor as its row;
 # and here, on a screen of the demo's size:
@@ -84,7 +84,7 @@ rocket_say key dawn.warp 24 0.25 0
 "$build/tirv-sync" from-rocket "$work/nextdemo.rocket" "$work/expected.sync" "${tempo[@]}"
 sed -i 's/^3         0.6             smooth$/3         0.25            step/' "$work/expected.sync"
 rocket_say save
-e2e_wait_until 5 grep -qxF "Rocket: saved 7 tracks to examples/nextdemo/nextdemo.sync (comments in it are gone)" "$work/demo.log" ||
+e2e_wait_until 5 grep -qxF "Rocket: saved ${#rocket_tracks[@]} tracks to examples/nextdemo/nextdemo.sync (comments in it are gone)" "$work/demo.log" ||
     e2e_fail "SAVE_TRACKS was not done"
 cmp -s "$sync" "$work/expected.sync" || { e2e_fail "the saved file is not the editor's tracks"; diff "$sync" "$work/expected.sync"; }
 [[ ! -e "$sync.saving" ]] || e2e_fail "the temporary file stayed"
@@ -102,7 +102,7 @@ rocket_editor_stop
 # The next start, with no editor, reads what the editor saved.
 e2e_start "$work/after.log" '^TIRV Next$' "$build/tirv-nextdemo" || e2e_abort "no TIRV Next window"
 e2e_wait_until 30 grep -q '^Scene::init()$' "$log" || e2e_abort "never initialised"
-grep -qxF "Sync tracks: read 7 tracks from examples/nextdemo/nextdemo.sync" "$log" ||
+grep -qxF "Sync tracks: read ${#rocket_tracks[@]} tracks from examples/nextdemo/nextdemo.sync" "$log" ||
     e2e_fail "the saved file was not read"
 e2e_key 40 space Page_Down Up Up Up
 rocket_expect_value dawn.warp 0.250 "the saved key, at the next start"

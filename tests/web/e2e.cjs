@@ -10,7 +10,9 @@
 // shows on the page, naming it, and a slow download shows its figure; in a hidden tab the demo
 // still ends at its end;
 // the GL state record restores what the engine saves (tests/web/test_glstate.cpp); the music
-// channel's texture holds the music's rows under WebGL (tests/web/test_musictexture.cpp).
+// channel's texture holds the music's rows under WebGL (tests/web/test_musictexture.cpp); shader
+// parts draw the probe exactly and report on the author's lines (tests/web/test_shaders.cpp), and
+// tirv-shader's page plays its example shader.
 // No console errors and no "GL error" lines anywhere.
 //
 // Every failure is labelled: BROWSER (Chromium or its WebGL/audio cannot run), BUILD (the
@@ -358,6 +360,61 @@ async function testPage(browser, file, name) {
   await page.close();
 }
 
+// Shader parts in the browser (tests/web/test_shaders.cpp): the probe's pixels, messages on the
+// author's lines, the GL state, mixing with immediate mode, the dialect table's browser column.
+// Its figures and the browser's own compile log go to the output, for the record.
+async function shaderParts(browser) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(process.env.TEST_SITE_URL + '/shaders.html', {waitUntil: 'load'});
+  try {
+    await page.waitForFunction(() => result.status !== null, {timeout: 60000});
+  } catch (e) {
+    throw new Failure('BUILD', 'the shader test did not run: ' + errors.join('; '));
+  }
+  const result = await page.evaluate(() => result);
+  for (const line of result.lines) {
+    if (/^(probe|log|line shift|dialect):/.test(line)) console.log('shaders: ' + line);
+  }
+  for (const line of result.lines.filter((l) => l.startsWith('FAIL'))) check(false, 'shaders ' + line);
+  check(result.status === 0, 'shader test: ' + result.lines.at(-1));
+  check(errors.length === 0, 'shader test errors: ' + errors.join(' | '));
+  await page.close();
+}
+
+// tirv-shader's page: the example shader with its music, fed the music texture and its own last
+// frame; it compiles, moves, answers Tab and ends on Escape with status 0.
+async function shaderPage(browser) {
+  const {page, watch} = await openPage(browser, 'shader.html');
+  await start(page);
+  await sleep(500);
+  const first = path.join(work, 'shader_a.png');
+  await shoot(page, first);
+  await sleep(700);
+  const second = path.join(work, 'shader_b.png');
+  await shoot(page, second);
+  check(!fs.readFileSync(first).equals(fs.readFileSync(second)), 'the shader page does not move');
+  await keys(page, ['Tab']);
+  await sleep(300);
+  await keys(page, ['Escape']);
+  try {
+    await page.waitForFunction(() => tirv.state === 'ended', {timeout: 10000});
+  } catch (e) {
+    check(false, 'Escape did not end the shader page');
+  }
+  check((await page.evaluate(() => tirv.exitStatus)) === 0, 'shader page exit status not 0');
+  const log = await logText(page);
+  for (const line of ['Shader examples/shaders/pulse.frag compiled',
+                      'Sync tracks: read 3 tracks from examples/shaders/pulse.sync',
+                      'Tuning overlay on'])
+    check(log.includes(line), 'shader page log lacks "' + line + '"');
+  check(!/^GL error/m.test(log), 'shader page GL error lines: ' +
+        (log.match(/^GL error.*$/gm) || []).join(', '));
+  check(watch.errors.length === 0, 'shader page console errors: ' + watch.errors.join(' | '));
+  await page.close();
+}
+
 async function showcase(browser) {
   const {page, watch} = await openPage(browser, 'showcase.html');
   await start(page);
@@ -414,7 +471,7 @@ async function nextDemo(browser) {
   }
   check((await page.evaluate(() => tirv.exitStatus)) === 0, 'next demo exit status not 0');
   const log = await logText(page);
-  for (const line of ['Sync tracks: read 7 tracks from examples/nextdemo/nextdemo.sync',
+  for (const line of ['Sync tracks: read 8 tracks from examples/nextdemo/nextdemo.sync',
                       'Tuning overlay on', 'The demo ended the run with status 0'])
     check(log.includes(line), 'next demo log lacks "' + line + '"');
   check(!/^GL error/m.test(log), 'next demo GL error lines: ' +
@@ -464,6 +521,8 @@ async function registered(browser) {
     await hiddenTab(browser);
     await showcase(browser);
     await nextDemo(browser);
+    await shaderParts(browser);
+    await shaderPage(browser);
     await registered(browser);
     if (failures.length) code = 1;
   } catch (e) {

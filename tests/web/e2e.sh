@@ -15,7 +15,7 @@ PROGRAMS=$(cd "$1" && pwd)/programs.txt
 export PROGRAMS
 [[ -f $PROGRAMS ]] || { echo "BUILD FAILURE: $PROGRAMS is missing (make web)"; exit 1; }
 # Each registered program's page and files (programs.txt: "program:page:kind" a line).
-files=(../test-site/test-glstate.js ../test-site/test-musictexture.js)
+files=(../test-site/test-glstate.js ../test-site/test-musictexture.js ../test-site/test-shaders.js)
 while IFS=: read -r program page _; do
     files+=("$page" "$program.js" "$program.wasm" "$program.data")
 done <"$PROGRAMS"

@@ -15,7 +15,10 @@
 #    shut-down with 130;
 # 5. each demo's own zip holds exactly its exe, SDL.dll, its README and its registered files, and
 #    plays from them;
-# 6. started as by a double-click (a console of its own), the log goes to tirv.log beside it;
+# 6. tirv-shader.exe: a probe shader, paused and sought to 2 s, shows what the native capture
+#    draws there (scaled to the screen); a live edit shows, a broken one logs its line; the
+#    package's example shader plays against its music; Escape gives 0;
+# 7. started as by a double-click (a console of its own), the log goes to tirv.log beside it;
 #    a second instance started so while the first runs keeps a whole log of its own, tirv-2.log.
 # Everything it starts (Xvfb, wineserver, PulseAudio, the recorder) is stopped by its PID or its
 # prefix on exit, also on failure.
@@ -86,7 +89,8 @@ package=$unusual/tirv-windows
 mkdir -p "$work/elsewhere"
 (cd "$unusual" && unzip -q "$winbuild/tirv-windows.zip") ||
     e2e_abort "the package zip does not unpack"
-for file in tirv.exe tirv-showcase.exe tirv-example.exe SDL.dll README.txt data/ogg.ogg.ogg.ogg; do
+for file in tirv.exe tirv-showcase.exe tirv-example.exe tirv-shader.exe SDL.dll README.txt \
+    data/ogg.ogg.ogg.ogg examples/shaders/pulse.frag examples/shaders/pulse.sync; do
     [[ -f $package/$file ]] || e2e_fail "the package lacks $file"
 done
 cd "$work/elsewhere"
@@ -231,7 +235,7 @@ for zip in "${zips[@]}"; do
     [[ -n $window ]] || window=$(xdotool search --onlyvisible --class "$demo.exe" | head -n 1)
     [[ -n $window ]] || { e2e_fail "$demo: no window found"; e2e_stop; continue; }
     if [[ $demo == tirv-nextdemo ]]; then
-        logged "$log" "Sync tracks: read 7 tracks from examples/nextdemo/nextdemo.sync" ||
+        logged "$log" "Sync tracks: read 8 tracks from examples/nextdemo/nextdemo.sync" ||
             e2e_fail "$demo: its own sync file was not read"
         e2e_key 60 Page_Up Page_Up Up Up Up
         e2e_wait_exit 30 || e2e_stop
@@ -241,12 +245,73 @@ for zip in "${zips[@]}"; do
         e2e_keydown Escape
         e2e_wait_exit 15 || e2e_stop
         [[ $status == 0 ]] || e2e_fail "$demo: exit status $status after Escape, expected 0"
+        # The key-down alone closed it: let Escape go, or the next demo's press is taken for a
+        # held key's (wine keeps this X server's connection, so it never resets between them).
+        xdotool keyup Escape
     fi
     ! plain_log "$log" | grep -E 'Failed to (open|load)|not read|GL error' ||
         e2e_fail "$demo: its own zip misses files"
 done
 
-# 6. As by a double-click: a console of its own (wine's start makes one), so the log goes to
+# 6. tirv-shader.exe, from the package's folder (it makes that the working folder): a probe
+#    shader, then the example. A key-down closed the last program: let Escape go first.
+xdotool keyup Escape
+cat >"$package/examples/shaders/probe.frag" <<'GLSL'
+void mainImage(out vec4 fragColor, in vec2 fragCoord) {
+    vec2 uv = fragCoord / iResolution.xy;
+    fragColor = vec4(uv, fract(iTime * 0.37), 1.0);
+}
+GLSL
+(cd "$root" && "$native/tirv-shader-capture" "$package/examples/shaders/probe.frag" --fps 1000 \
+    --from 2 --to 2.001 --out "$work/shader-capture" >/dev/null 2>"$work/shader-capture.log") ||
+    e2e_fail "the native capture of the probe failed: $(tail -n 3 "$work/shader-capture.log")"
+e2e_start "$work/shader.log" '^TIRV Shader$' wine "$package/tirv-shader.exe" \
+    examples/shaders/probe.frag --music data/nextdemo/music.ogg ||
+    e2e_abort "tirv-shader: no window appeared"
+e2e_wait_until 30 logged "$log" "Shader examples/shaders/probe.frag compiled" ||
+    e2e_abort "tirv-shader: the probe was not compiled: $(plain_log "$log" | tail -n 5)"
+e2e_key 40 space Page_Down Up Up
+shot shader-probe
+"$frametool" compare-source "$work/shader-probe.png" "$work/shader-capture/frame_02000.png" 4 8 ||
+    e2e_fail "tirv-shader at 2 s under wine differs from the native capture scaled to the screen"
+sed -i 's/fract(iTime \* 0.37)/1.0 - uv.x/' "$package/examples/shaders/probe.frag"
+# shellcheck disable=SC2317 # called through e2e_wait_until
+probe_compiled_twice() {
+    (($(plain_log "$log" | grep -cxF "Shader examples/shaders/probe.frag compiled") >= 2))
+}
+e2e_wait_until 10 probe_compiled_twice ||
+    e2e_fail "tirv-shader: the edit was not compiled"
+shot shader-edited
+! "$frametool" compare "$work/shader-edited.png" "$work/shader-probe.png" 2 >/dev/null ||
+    e2e_fail "tirv-shader: the edit does not show"
+sed -i 's/1.0 - uv.x/notDeclared/' "$package/examples/shaders/probe.frag"
+e2e_wait_until 10 sh -c "tr -d '\r' <'$log' | grep -q '^examples/shaders/probe.frag:3: error: '" ||
+    e2e_fail "tirv-shader: no \"examples/shaders/probe.frag:3: error: ...\" line"
+e2e_keydown Escape
+e2e_wait_exit 40 || e2e_stop
+[[ $status == 0 ]] || e2e_fail "tirv-shader: exit status $status after Escape, expected 0"
+# The key-down alone closed it: let Escape go, or the next press is taken for a held key's.
+xdotool keyup Escape
+! plain_log "$work/shader.log" | grep -q 'GL error' || e2e_fail "tirv-shader: GL errors in the log"
+e2e_start "$work/pulse.log" '^TIRV Shader$' wine "$package/tirv-shader.exe" \
+    examples/shaders/pulse.frag --music data/nextdemo/music.ogg --sync examples/shaders/pulse.sync \
+    --channel0 music --channel1 feedback || e2e_abort "tirv-shader: no window for the example"
+e2e_wait_until 30 logged "$log" "Shader examples/shaders/pulse.frag compiled" ||
+    e2e_fail "tirv-shader: the example was not compiled: $(plain_log "$log" | tail -n 5)"
+shot pulse-1
+sleep 0.5
+shot pulse-2
+! "$frametool" compare "$work/pulse-1.png" "$work/pulse-2.png" 0 >/dev/null ||
+    e2e_fail "tirv-shader: the example does not move"
+# A generous bound: under load a full-screen frame of the example takes llvmpipe under wine
+# a good part of a second, and the shut-down waits for the frame being drawn.
+e2e_keydown Escape
+e2e_wait_exit 40 || e2e_stop
+[[ $status == 0 ]] || e2e_fail "tirv-shader: exit status $status after the example, expected 0"
+! plain_log "$work/pulse.log" | grep -q 'GL error' ||
+    e2e_fail "tirv-shader: GL errors with the example"
+
+# 7. As by a double-click: a console of its own (wine's start makes one), so the log goes to
 #    tirv.log beside the program. A second instance started so while the first runs must leave
 #    the first's log whole and keep its own, tirv-2.log: both run to the demo's end (keys do not
 #    reach a program started so under wine here), and each log holds one whole run.

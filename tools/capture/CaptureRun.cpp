@@ -85,14 +85,17 @@ bool writeSoundtrack(const CaptureOptions& options, const std::string& path, uin
                      std::string& error) {
     SoundSystem sound;
     sound.initOffline(soundRate);
-    SoundStream* stream = sound.openStream(captured->musicPath.c_str());
-    if (stream == nullptr) {
-        error = "cannot open the music " + captured->musicPath + " (run " + programName +
-                " from the repository root)";
-        return false;
+    // A demo without music gets a silent soundtrack: nothing plays while it is mixed.
+    if (!captured->musicPath.empty()) {
+        SoundStream* stream = sound.openStream(captured->musicPath.c_str());
+        if (stream == nullptr) {
+            error = "cannot open the music " + captured->musicPath + " (run " + programName +
+                    " from the repository root)";
+            return false;
+        }
+        sound.setTimeMs(stream, options.positionMs(options.firstFrame()));
+        sound.play(stream);
     }
-    sound.setTimeMs(stream, options.positionMs(options.firstFrame()));
-    sound.play(stream);
     WavWriter wav;
     if (!wav.open(path, soundRate, 2)) {
         error = "cannot write " + path + ": " + std::strerror(errno);
@@ -182,6 +185,15 @@ RgbImage rgbImageOf(const FramePixels& frame) {
     return image;
 }
 
+// A scene that ends the run inside a frame (a part that cannot draw it: a shader that does not
+// compile) fails the capture there: that frame is not written.
+std::string sceneEnded(unsigned positionMs) {
+    Scenehandler* scenes = Core::getInstance()->getSceneHandler();
+    if (!scenes->endRequested())
+        return "";
+    return "the demo ended the run at " + std::to_string(positionMs) + " ms";
+}
+
 // Closing the window stops the capture.
 bool windowClosed() {
     SDL_Event event;
@@ -262,6 +274,14 @@ int captureFrames(const CaptureOptions& options, FrameWriter& writer, const std:
         if (slot == nullptr)
             break; // failed or stopped
         drawFrame(options.positionMs(first + i), slot->pixels, window.showNext());
+        const std::string ended = sceneEnded(options.positionMs(first + i));
+        if (!ended.empty()) {
+            // The frame the scene could not draw is never handed on.
+            pipeline.cancel();
+            activePipeline = nullptr;
+            progress.abandon();
+            return failure(ended + ": capture stopped; " + writer.abandon());
+        }
         pipeline.hand(slot, first + i);
         progress.update(pipeline.framesWritten());
         reason = stopReason();
@@ -317,6 +337,12 @@ int captureContactSheet(const CaptureOptions& options) {
     std::srand(1);
     for (int second = 0; second < seconds; ++second) {
         drawFrame(static_cast<unsigned>(second * 1000) + sheetOffsetMs, frame, true);
+        const std::string ended = sceneEnded(static_cast<unsigned>(second * 1000) + sheetOffsetMs);
+        if (!ended.empty()) {
+            progress.abandon();
+            std::remove(options.contactSheet.c_str());
+            return failure(ended + ": capture stopped; no contact sheet was written");
+        }
         const int column = second % sheetColumns, row = second / sheetColumns;
         sheet.paste(rgbImageOf(frame).scaled(sheetThumbWidth, thumbHeight),
                     sheetGap + column * (sheetThumbWidth + sheetGap),

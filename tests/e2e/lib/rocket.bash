@@ -70,14 +70,16 @@ rocket_expect_value() {
     [[ "$(rocket_value "$1")" == "$2" ]] || e2e_fail "$3: $1 is $(rocket_value "$1"), not $2"
 }
 
-rocket_tracks=(dawn.warp dawn.zoom fade lattice.spin lattice.zoom night.blocks title.y)
+rocket_tracks=(backdrop.glow dawn.warp dawn.zoom fade lattice.spin lattice.zoom night.blocks title.y)
+# The editor's log line of the last track asked for: the demo has asked for them all.
+rocket_last_track="GET_TRACK $((${#rocket_tracks[@]} - 1)) "
 
-# rocket_asked_in_order <from-line>: the demo asked for its seven tracks, in alphabetical order,
+# rocket_asked_in_order <from-line>: the demo asked for its tracks, in alphabetical order,
 # in the editor's log after that line.
 rocket_asked_in_order() {
     local asked expected="" i
     for i in "${!rocket_tracks[@]}"; do expected+="GET_TRACK $i ${rocket_tracks[$i]}"$'\n'; done
-    asked=$(tail -n +"$1" "$rocket_log" | grep -oE 'GET_TRACK .*' | head -n 7)
+    asked=$(tail -n +"$1" "$rocket_log" | grep -oE 'GET_TRACK .*' | head -n "${#rocket_tracks[@]}")
     [[ "$asked"$'\n' == "$expected" ]]
 }
 
@@ -93,10 +95,10 @@ rocket_rows_after() { tail -n +"$1" "$rocket_log" | sed -n 's/^[0-9.]* SET_ROW /
 # rocket_editing_run: the run both platforms share, with the demo just started with --rocket on
 # the editor holding the demo's own tracks. Leaves the demo playing, connected, at about 4 s.
 rocket_editing_run() {
-    e2e_wait_until 20 grep -q 'GET_TRACK 6 ' "$rocket_log" || e2e_abort "the demo asked for no tracks"
+    e2e_wait_until 20 grep -q "$rocket_last_track" "$rocket_log" || e2e_abort "the demo asked for no tracks"
     grep -q ' GREETING hello, synctracker!$' "$rocket_log" || e2e_fail "no greeting"
     rocket_asked_in_order 1 || e2e_fail "the tracks were not asked in alphabetical order"
-    e2e_wait_until 5 rocket_demo_more '^Rocket: connected to the editor at 127.0.0.1:[0-9]+; asked for 7 tracks$' 0 ||
+    e2e_wait_until 5 rocket_demo_more '^Rocket: connected to the editor at 127.0.0.1:[0-9]+; asked for '"${#rocket_tracks[@]}"' tracks$' 0 ||
         e2e_fail "the demo did not say it connected"
 
     # Playing: its rows reach the editor as they change.
@@ -151,7 +153,7 @@ rocket_hostile_run() {
     local cases=(
         "09|it sent the unknown command 9"
         "02ffffffff|it sent a track request (command 2), which only a demo sends"
-        "$(rocket_key_hex 99 0 3f800000 0)|it sent a key for track 99, which the demo never asked for (it asked for 7)"
+        "$(rocket_key_hex 99 0 3f800000 0)|it sent a key for track 99, which the demo never asked for (it asked for ${#rocket_tracks[@]})"
         "$(rocket_key_hex 0 4294967295 3f800000 0)|it sent row 4294967295, past the music (its time is over one day)"
         "$(rocket_key_hex 2 0 7fc00000 1)|it sent a key whose value is not a finite number within ±3e38"
         "$(rocket_key_hex 2 0 7f800000 1)|it sent a key whose value is not a finite number within ±3e38"
@@ -164,7 +166,7 @@ rocket_hostile_run() {
         bytes=${entry%%|*}
         line=${entry#*|}
         closed=$(rocket_demo_count '^Rocket: closed the connection')
-        connected=$(rocket_count 'GET_TRACK 6 ')
+        connected=$(rocket_count "$rocket_last_track")
         # Back to 1 s, playing, so that the demo does not reach its end meanwhile.
         rocket_say row 8
         mark=$(($(wc -l <"$rocket_log") + 1))
@@ -175,7 +177,7 @@ rocket_hostile_run() {
             e2e_fail "$bytes: more than one line"
         rocket_demo_log | grep -qxF "Rocket: closed the connection to the editor at 127.0.0.1:$rocket_port: $line; the demo plays on and tries again every second" ||
             e2e_fail "$bytes: the line is not \"$line\": $(rocket_demo_log | grep '^Rocket: closed' | tail -n 1)"
-        e2e_wait_until 8 rocket_more 'GET_TRACK 6 ' "$connected" || e2e_fail "$bytes: not connected again"
+        e2e_wait_until 8 rocket_more "$rocket_last_track" "$connected" || e2e_fail "$bytes: not connected again"
         # Playing on: its rows come again.
         e2e_wait_until 5 rocket_rows_at_least "$mark" 3 || e2e_fail "$bytes: no rows since"
         # Through a stalled half command the frames went on: rows came while it waited.
@@ -213,6 +215,6 @@ rocket_away_and_back() {
     echo "tries while the editor was away, seconds apart: $gaps"
     mark=$(($(wc -l <"$rocket_log") + 1))
     rocket_say serve
-    e2e_wait_until 5 rocket_after "$mark" 'GET_TRACK 6 ' || e2e_fail "not back"
+    e2e_wait_until 5 rocket_after "$mark" "$rocket_last_track" || e2e_fail "not back"
     rocket_asked_in_order "$mark" || e2e_fail "back, the tracks were not asked in the same order"
 }
