@@ -60,6 +60,17 @@ logged() { plain_log "$1" | grep -qxF "$2"; }
 for test in test_debug test_png test_sound test_seekabuse test_musicanalysis; do
     if timeout 600 wine "$winbuild/tests/$test.exe" >"$work/$test.log" 2>&1; then
         echo "$test: $(plain_log "$work/$test.log" | grep -E '^\[  PASSED  \]')"
+    elif ! plain_log "$work/$test.log" | grep -qE '^\[  FAILED  \]'; then
+        # Ended without a failed case (wine itself gave out once, at load 5, with no line of
+        # the test's): shown, then run once more, so a real fault still fails the run.
+        echo "$test: ended with no failed case; its last lines, then a second run:"
+        plain_log "$work/$test.log" | tail -n 8
+        if timeout 600 wine "$winbuild/tests/$test.exe" >"$work/$test.log" 2>&1; then
+            echo "$test: $(plain_log "$work/$test.log" | grep -E '^\[  PASSED  \]') (second run)"
+        else
+            e2e_fail "$test under wine"
+            plain_log "$work/$test.log" | tail -n 20
+        fi
     else
         e2e_fail "$test under wine"
         plain_log "$work/$test.log" | grep -E '^\[  FAILED  \]|Failure' | head -20

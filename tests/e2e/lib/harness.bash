@@ -71,9 +71,20 @@ e2e_key() {
 }
 
 # Presses a key down only: for the key that closes the window, which is gone before a key-up
-# could reach it.
+# could reach it. The key is let go once the program has ended (e2e_release_keys): the X
+# servers do not reset between runs, so a key still held would repeat into the next program.
+e2e_held_keys=()
 e2e_keydown() {
     xdotool keydown --window "$window" "$1"
+    e2e_held_keys+=("$1")
+}
+
+e2e_release_keys() {
+    local key
+    for key in "${e2e_held_keys[@]}"; do
+        xdotool keyup "$key" 2>/dev/null
+    done
+    e2e_held_keys=()
 }
 
 # e2e_wait_until <seconds> <command...>: runs the command every 0.1 s until it succeeds; fails
@@ -99,6 +110,7 @@ e2e_wait_exit() {
             wait "$pid"
             status=$?
             pid=
+            e2e_release_keys
             return 0
         fi
         sleep 0.1
@@ -111,6 +123,7 @@ e2e_stop() {
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     pid=
+    e2e_release_keys
 }
 
 # e2e_finish <message> [command...]: ends the script. After failures runs the command (to show
@@ -162,9 +175,9 @@ e2e_xserver_once() {
         auth=(-auth "$work/xvfb.auth")
     fi
     rm -f "$work/xvfb.display"
-    # The server resets when its last client leaves, which the runs rely on: a key a test left
-    # held down (a key-down that closed the program) would otherwise repeat into the next one.
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "${auth[@]}" 3>"$work/xvfb.display" \
+    # -noreset: a server resets when its last client leaves, and the next program, connecting
+    # during the reset, is refused ("no display"); held keys are let go by the harness instead.
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset "${auth[@]}" 3>"$work/xvfb.display" \
         >/dev/null 2>&1 &
     e2e_xvfb_pid=$!
     e2e_wait_until 10 test -s "$work/xvfb.display" || return 1
