@@ -180,6 +180,11 @@ void PNGImage::decode(const char* path, const std::string& bytes, uint32_t maxSi
     }
 
     png_set_read_fn(png, &reader, readFromMemory);
+    // Chunks a texture never uses are skipped unread: libpng allocates a text or palette-list
+    // chunk whole before it reads a byte of it, so a 57-byte file claiming a 1 GiB tEXt chunk
+    // took 2.5 s and the memory to match before the read failed.
+    static const png_byte unused[] = "tEXt\0zTXt\0iTXt\0sPLT\0pCAL\0sCAL\0eXIf\0tIME\0hIST";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, unused, sizeof unused / 5);
     png_read_info(png, info);
 
     png_uint_32 headerWidth = 0;

@@ -10,6 +10,9 @@
 #include <png.h>
 
 #include <unistd.h>
+#if defined(__unix__)
+#include <sys/resource.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -569,6 +572,32 @@ TEST(PNGImage, DamagedFilesDecodeOrFailCleanly) {
         EXPECT_EQ(image.getData() != nullptr, lines[1] == named + kept);
         EXPECT_NE(libpngText.find("libpng error: "), std::string::npos);
     }
+}
+
+// A chunk the texture never uses, claiming a gibibyte in a 57-byte file, is skipped without
+// taking the memory (it took 1 GiB and 2.5 s, each).
+TEST(PNGImage, HugeClaimsInUnusedChunksTakeNoMemory) {
+#if defined(__unix__)
+    const auto peakKiB = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    const long before = peakKiB();
+    for (const char* name : {"huge_iTXt_chunk", "huge_pCAL_chunk", "huge_sCAL_chunk",
+                             "huge_sPLT_chunk", "huge_tEXt_chunk", "huge_zTXt_chunk"}) {
+        const std::string file = pngRoot + "testpngs/crashers/" + name + ".png";
+        SCOPED_TRACE(file);
+        LogCapture log;
+        StderrCapture stderrText;
+        PNGImage image(file.c_str());
+        EXPECT_EQ(image.getData(), nullptr);
+        EXPECT_NE(log.text().find("Could not decode " + file), std::string::npos);
+    }
+    EXPECT_LT(peakKiB() - before, 64 * 1024) << "KiB of peak memory taken";
+#else
+    GTEST_SKIP() << "peak memory is read with getrusage";
+#endif
 }
 
 TEST(PNGImage, FailureInTheImageDataReleasesTheBuffer) {

@@ -114,6 +114,16 @@ TEST(ShaderLog, EachDriversFormIsReadOntoTheAuthorsLines) {
          4,
          {{3, false, "error: 'undeclared' : undeclared identifier"},
           {3, false, "error: 'constructor' : not enough data provided for construction"}}},
+        {"a line number beyond int (std::stoi threw) is past the author's last line",
+         "0:99999999999(1): error: too far\n",
+         {0, 1},
+         4,
+         {{4, false, "error: too far"}}},
+        {"a line that only starts like a form is kept whole",
+         "0:3: not Mesa's\n",
+         {0, 0},
+         4,
+         {{0, false, "0:3: not Mesa's"}}},
         {"an empty log", "", {0, 0}, 4, {}},
     };
     for (const auto& c : cases) {

@@ -1,28 +1,109 @@
 #include "ShaderLog.h"
 
-#include <regex>
+#include <algorithm>
 #include <sstream>
 
 namespace {
 
-// The three forms, each with the driver's line and the message after it.
-const std::regex& mesaForm() {
-    static const std::regex form(R"(^\s*\d+:(\d+)\(\d+\):\s*(.*)$)");
-    return form;
+// A reader over one log line, for the drivers' forms below (hand-written: std::regex cost a
+// tenth of a build of its own and bloated the browser's program).
+class Cursor {
+public:
+    explicit Cursor(const std::string& text) : text(text) {}
+
+    void skipSpaces() {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+            ++at;
+    }
+    bool literal(const char* word) {
+        const size_t length = std::char_traits<char>::length(word);
+        if (text.compare(at, length, word) != 0)
+            return false;
+        at += length;
+        return true;
+    }
+    // One or more digits; the value saturates rather than overflows.
+    bool number(int* value = nullptr) {
+        const size_t first = at;
+        long long read = 0;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            read = std::min<long long>(read * 10 + (text[at] - '0'), 1000000000);
+            ++at;
+        }
+        if (value != nullptr)
+            *value = static_cast<int>(read);
+        return at > first;
+    }
+    std::string rest() const { return text.substr(at); }
+
+private:
+    const std::string& text;
+    size_t at = 0;
+};
+
+// Mesa "0:12(5): message": the driver's line and the message.
+bool readMesa(const std::string& line, int& driverLine, std::string& text) {
+    Cursor cursor(line);
+    cursor.skipSpaces();
+    if (!(cursor.number() && cursor.literal(":") && cursor.number(&driverLine) &&
+          cursor.literal("(") && cursor.number() && cursor.literal("):")))
+        return false;
+    cursor.skipSpaces();
+    text = cursor.rest();
+    return true;
 }
-const std::regex& nvidiaForm() {
-    static const std::regex form(R"(^\s*\d+\((\d+)\)\s*:\s*(.*)$)");
-    return form;
+
+// NVIDIA "0(12) : message".
+bool readNvidia(const std::string& line, int& driverLine, std::string& text) {
+    Cursor cursor(line);
+    cursor.skipSpaces();
+    if (!(cursor.number() && cursor.literal("(") && cursor.number(&driverLine) &&
+          cursor.literal(")")))
+        return false;
+    cursor.skipSpaces();
+    if (!cursor.literal(":"))
+        return false;
+    cursor.skipSpaces();
+    text = cursor.rest();
+    return true;
 }
-const std::regex& angleForm() {
-    // ANGLE writes "0:?" where it knows no line.
-    static const std::regex form(R"(^\s*(ERROR|WARNING):\s*\d+:(\d+|\?):\s*(.*)$)");
-    return form;
+
+// ANGLE's "ERROR: " or "WARNING: ", read as "error" or "warning".
+bool readSeverity(Cursor& cursor, std::string& severity) {
+    cursor.skipSpaces();
+    if (cursor.literal("ERROR:"))
+        severity = "error";
+    else if (cursor.literal("WARNING:"))
+        severity = "warning";
+    else
+        return false;
+    cursor.skipSpaces();
+    return true;
 }
-const std::regex& angleCount() {
-    static const std::regex form(
-        R"(^\s*(ERROR|WARNING):\s*\d+ compilation (errors|warnings)\..*$)");
-    return form;
+
+// ANGLE "ERROR: 0:12: message"; it writes "0:?" where it knows no line (-1).
+bool readAngle(const std::string& line, int& driverLine, std::string& text) {
+    Cursor cursor(line);
+    std::string severity;
+    if (!(readSeverity(cursor, severity) && cursor.number() && cursor.literal(":")))
+        return false;
+    if (cursor.literal("?"))
+        driverLine = -1;
+    else if (!cursor.number(&driverLine))
+        return false;
+    if (!cursor.literal(":"))
+        return false;
+    cursor.skipSpaces();
+    text = severity + ": " + cursor.rest();
+    return true;
+}
+
+// glslang's closing count, "ERROR: 2 compilation errors.  No code generated."
+bool isAngleCount(const std::string& line) {
+    Cursor cursor(line);
+    std::string severity;
+    return readSeverity(cursor, severity) && cursor.number() &&
+           (cursor.literal(" compilation errors.") || cursor.literal(" compilation warnings."));
 }
 
 std::string lowered(std::string word) {
@@ -47,19 +128,14 @@ std::vector<ShaderMessage> ShaderLog::parse(const std::string& log, LineShift sh
     std::string line;
     while (std::getline(lines, line)) {
         line = trimmed(line);
-        if (line.empty() || std::regex_match(line, angleCount()))
+        if (line.empty() || isAngleCount(line))
             continue;
         ShaderMessage message;
         int driverLine = -1;
-        std::smatch found;
-        if (std::regex_match(line, found, mesaForm()) ||
-            std::regex_match(line, found, nvidiaForm())) {
-            driverLine = std::stoi(found[1].str());
-            message.text = found[2].str();
-        } else if (std::regex_match(line, found, angleForm())) {
-            driverLine = found[2].str() == "?" ? -1 : std::stoi(found[2].str());
-            message.text = lowered(found[1].str()) + ": " + found[3].str();
-        } else {
+        if (!readMesa(line, driverLine, message.text) &&
+            !readNvidia(line, driverLine, message.text) &&
+            !readAngle(line, driverLine, message.text)) {
+            driverLine = -1;
             message.text = line;
         }
         if (driverLine >= 0) {
