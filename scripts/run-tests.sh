@@ -4,13 +4,16 @@
 #
 #   scripts/run-tests.sh <build> <asan build> [<web build> <windows build>]
 #
-# The native tree's tests (unit, OpenGL-context and end-to-end) run while the other trees build:
-# most of their time is spent waiting on real time (frames, sound, key presses), which a build
-# fills. Then the sanitized tree's unit and context tests (AddressSanitizer, LeakSanitizer,
-# UndefinedBehaviorSanitizer) with the sanitized demo itself played and ended with Escape, and a
-# bounded fuzzing pass (20 s per target, every kept finding replayed), beside the browser test
-# (headless Chromium) and the Windows tests under wine (unit tests, the package end to end, its
-# sound through WASAPI, the next demo driven by a scripted Rocket editor).
+# The trees build one after another; each lane of tests starts as soon as what it needs is
+# built, since most test time is spent waiting on real time (frames, sound, key presses), which a
+# build fills:
+#   - the native tree's tests (unit, OpenGL-context and end-to-end), then the sanitized tree's
+#     unit and context tests (AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer) with
+#     the sanitized demo itself played and ended with Escape;
+#   - the browser test (headless Chromium), then the Windows tests under wine (unit tests, the
+#     package end to end, its sound through WASAPI, the next demo driven by a scripted Rocket
+#     editor);
+#   - a bounded fuzzing pass (20 s per target, every kept finding replayed).
 #
 # Each lane writes its own log under <build>/test-logs/; a failed step's log is printed whole at
 # the end, and a table says how long each step took.
@@ -67,34 +70,50 @@ windows_tests() {
     tests/windows/run.sh "$windows_build" "$build" && tests/windows/rocket.sh "$windows_build" "$build"
 }
 
-# Lane 1: the native tree, then its tests in the background while the rest builds.
+# built <step>: waits until that build step has ended; true when it passed.
+built() {
+    until [[ -e "$logs/$1.step" ]]; do sleep 2; done
+    local name status seconds
+    read -r name status seconds <"$logs/$1.step"
+    [[ $status == 0 ]]
+}
+
 step build configure_native "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo || {
     cat "$logs/build.log"
     exit 1
 }
-step native-tests native_tests &
-native_lane=$!
+
+# The other trees, one after another in the background; each lane below waits for its own.
+(
+    step build-asan configure_native "$asan_build" -DCMAKE_BUILD_TYPE=Debug -DTIRV_SANITIZE=ON
+    if [[ -n $web_build ]]; then step build-web scripts/build-web.sh "$web_build"; fi
+    if [[ -n $windows_build ]]; then step build-windows scripts/build-windows.sh "$windows_build"; fi
+    step build-fuzz scripts/fuzz.sh --build-only
+) &
+builds=$!
+
+# The native tests, then the sanitized ones (two test runs at once would crowd the timing tests).
+(
+    step native-tests native_tests
+    if built build-asan; then step asan-tests asan_tests; fi
+) &
+sanitized_lane=$!
+
+(
+    if [[ -n $web_build ]] && built build-web; then
+        step web-tests tests/web/e2e.sh "$web_build" "$build"
+    fi
+    if [[ -n $windows_build ]] && built build-windows; then step windows-tests windows_tests; fi
+) &
+platform_lane=$!
+
+if built build-fuzz; then step fuzz scripts/fuzz.sh --quick; fi
+wait "$builds" "$sanitized_lane" "$platform_lane"
 
 builds_ok=true
-step build-asan configure_native "$asan_build" -DCMAKE_BUILD_TYPE=Debug -DTIRV_SANITIZE=ON ||
-    builds_ok=false
-if [[ -n $web_build ]]; then
-    step build-web scripts/build-web.sh "$web_build" || builds_ok=false
-fi
-if [[ -n $windows_build ]]; then
-    step build-windows scripts/build-windows.sh "$windows_build" || builds_ok=false
-fi
-step build-fuzz scripts/fuzz.sh --build-only || builds_ok=false
-wait "$native_lane"
-
-# Lane 2: the sanitized tests, then fuzzing; beside them the browser and Windows tests.
-if $builds_ok; then
-    (step asan-tests asan_tests; step fuzz scripts/fuzz.sh --quick) &
-    sanitized_lane=$!
-    if [[ -n $web_build ]]; then step web-tests tests/web/e2e.sh "$web_build" "$build"; fi
-    if [[ -n $windows_build ]]; then step windows-tests windows_tests; fi
-    wait "$sanitized_lane"
-fi
+for tree in build-asan ${web_build:+build-web} ${windows_build:+build-windows} build-fuzz; do
+    built "$tree" || builds_ok=false
+done
 
 echo
 echo "== steps (seconds; $(($(date +%s) - started)) s in all)"

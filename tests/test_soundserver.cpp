@@ -329,13 +329,16 @@ TEST_P(StalledSeek, ShowsAtOnceAndRunsOnFromItOnceTheServerResumes) {
         sound.setPaused(channel, true);
         EXPECT_EQ(sound.getTimeMs(stream), target);
     }
+    // The clock may run from the moment the server resumes (or the pause ends), so the time it
+    // may have run is counted from just before (counted after, the clock was 1 ms ahead once).
+    Uint32 resumed = SDL_GetTicks();
     server.resume();
     if (GetParam().pauseInTheStall) {
         SDL_Delay(200);
         EXPECT_EQ(sound.getTimeMs(stream), target) << "paused";
+        resumed = SDL_GetTicks();
         sound.setPaused(channel, false);
     }
-    Uint32 resumed = SDL_GetTicks();
     unsigned after = pollMonotonic(sound, stream, 700);
     Uint32 elapsed = SDL_GetTicks() - resumed;
     EXPECT_GT(after, target + 300) << "the clock does not run on from the seek";
