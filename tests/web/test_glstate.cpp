@@ -3,6 +3,7 @@
 // stacks, then asks the real GL (through the unwrapped calls, or by drawing and reading pixels)
 // whether it is back. Built by web/CMakeLists.txt, run in headless Chromium by tests/web/e2e.cjs;
 // prints one line per failed check and "glstate: N failures" at the end, exits with that count.
+#include "BrowserCheck.h"
 #include "Scene.h"
 
 #include <GL/gl.h>
@@ -15,17 +16,10 @@ extern "C" GLenum __real_glGetError(void);
 
 namespace {
 
-int failures = 0;
+using browsercheck::expect;
 // WebGL knows the blend factors only by their OpenGL 1.4 names.
 const GLenum blendSrcRgb = 0x80C9;
 const GLenum blendDstRgb = 0x80C8;
-
-void expect(bool ok, const char* what) {
-    if (!ok) {
-        std::printf("FAIL: %s\n", what);
-        ++failures;
-    }
-}
 
 GLint realInteger(GLenum pname) {
     GLint values[4] = {0, 0, 0, 0};
@@ -166,12 +160,7 @@ void sceneInitAndDeinit() {
 } // namespace
 
 int main(int, char**) {
-    SDL_Init(SDL_INIT_VIDEO);
-    if (SDL_SetVideoMode(640, 480, 16, SDL_OPENGL) == nullptr) {
-        std::printf("FAIL: no GL context\n");
-        exit(100);
-    }
-    glViewport(0, 0, 640, 480);
+    browsercheck::openCanvas(640, 480);
     enables();
     currentColour();
     colourBuffer();
@@ -180,6 +169,5 @@ int main(int, char**) {
     pixelStore();
     sceneInitAndDeinit();
     expect(__real_glGetError() == GL_NO_ERROR, "no GL error");
-    std::printf("glstate: %d failures\n", failures);
-    exit(failures);
+    browsercheck::finish("glstate");
 }

@@ -5,6 +5,7 @@
 // web/CMakeLists.txt, run in headless Chromium by tests/web/e2e.cjs; prints one line per failed
 // check, the rows' sums (to compare with the native build's), and "musictexture: N failures",
 // and exits with that count.
+#include "BrowserCheck.h"
 #include "MusicTexture.h"
 
 #include <GL/gl.h>
@@ -14,19 +15,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
 
-int failures = 0;
+using browsercheck::expect;
 const char* const music = "/music.ogg";
-
-void expect(bool ok, const char* what) {
-    if (!ok) {
-        std::printf("FAIL: %s\n", what);
-        ++failures;
-    }
-}
 
 std::vector<unsigned char> rows(const MusicTexture& texture) {
     return std::vector<unsigned char>(texture.rows(), texture.rows() + 2 * MusicTexture::width);
@@ -63,12 +58,7 @@ void drawOverCanvas(unsigned texture) {
 } // namespace
 
 int main(int, char**) {
-    SDL_Init(SDL_INIT_VIDEO);
-    if (SDL_SetVideoMode(640, 480, 16, SDL_OPENGL) == nullptr) {
-        std::printf("FAIL: no GL context\n");
-        exit(100);
-    }
-    glViewport(0, 0, 640, 480);
+    browsercheck::openCanvas(640, 480);
 
     MusicTexture sought(music);
     sought.update(5000);
@@ -93,9 +83,8 @@ int main(int, char**) {
             double want = (1 - f) * at5000[row * 512 + left] + f * at5000[row * 512 + right];
             wrong += std::fabs(pixels[4 * x] - want) > 10;
         }
-        if (wrong > 0)
-            std::printf("FAIL: row %d drawn: %d of 640 pixels off\n", row, wrong);
-        failures += wrong > 0;
+        expect(wrong == 0, "row " + std::to_string(row) + " drawn: " + std::to_string(wrong) +
+                               " of 640 pixels off");
     }
 
     MusicTexture missing("/missing.ogg");
@@ -109,6 +98,5 @@ int main(int, char**) {
     }
     std::printf("rows at 5000 ms: spectrum sum %ld, waveform sum %ld, rate %d\n", spectrumSum,
                 waveformSum, sought.sampleRate());
-    std::printf("musictexture: %d failures\n", failures);
-    exit(failures);
+    browsercheck::finish("musictexture");
 }

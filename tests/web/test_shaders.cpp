@@ -6,6 +6,7 @@
 // browser column of the dialect table (tests/support/ShaderDialect.h). Prints "FAIL: ..." per
 // failed check, "dialect: ..." per table entry, "shaders: N failures" at the end, and exits
 // with that count.
+#include "BrowserCheck.h"
 #include "ShaderCompiler.h"
 #include "ShaderDialect.h"
 #include "ShaderGL.h"
@@ -31,14 +32,7 @@ namespace {
 
 const int width = 640;
 const int height = 480;
-int failures = 0;
-
-void expect(bool ok, const std::string& what) {
-    if (!ok) {
-        std::printf("FAIL: %s\n", what.c_str());
-        ++failures;
-    }
-}
+using browsercheck::expect;
 
 GLint realInteger(GLenum pname) {
     GLint values[4] = {0, 0, 0, 0};
@@ -198,12 +192,7 @@ void dialect(const ShaderGL& gl) {
 } // namespace
 
 int main(int, char**) {
-    SDL_Init(SDL_INIT_VIDEO);
-    if (SDL_SetVideoMode(width, height, 16, SDL_OPENGL) == nullptr) {
-        std::printf("FAIL: no GL context\n");
-        exit(100);
-    }
-    glViewport(0, 0, width, height);
+    browsercheck::openCanvas(width, height);
     const ShaderGL* gl = ShaderGL::get();
     if (gl == nullptr) {
         std::printf("FAIL: no shaders in this GL\n");
@@ -214,6 +203,5 @@ int main(int, char**) {
     stateAndMixing(*gl);
     dialect(*gl);
     expect(__real_glGetError() == GL_NO_ERROR, "no GL error");
-    std::printf("shaders: %d failures\n", failures);
-    exit(failures);
+    browsercheck::finish("shaders");
 }
