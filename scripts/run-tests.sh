@@ -10,9 +10,9 @@
 #   - the native tree's tests (unit, OpenGL-context and end-to-end), then the sanitized tree's
 #     unit and context tests (AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer) with
 #     the sanitized demo itself played and ended with Escape;
-#   - the browser test (headless Chromium), then the Windows tests under wine (unit tests, the
-#     package end to end, its sound through WASAPI, the next demo driven by a scripted Rocket
-#     editor);
+#   - the Windows tests under wine (unit tests, the package end to end, its sound through
+#     WASAPI, the next demo driven by a scripted Rocket editor), then the browser test (headless
+#     Chromium);
 #   - a bounded fuzzing pass (20 s per target, every kept finding replayed).
 #
 # Each lane writes its own log under <build>/test-logs/; a failed step's log is printed whole at
@@ -86,8 +86,9 @@ step build configure_native "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo || {
 # The other trees, one after another in the background; each lane below waits for its own.
 (
     step build-asan configure_native "$asan_build" -DCMAKE_BUILD_TYPE=Debug -DTIRV_SANITIZE=ON
-    if [[ -n $web_build ]]; then step build-web scripts/build-web.sh "$web_build"; fi
+    # Windows before the browser: its tests take the longer, so they start first.
     if [[ -n $windows_build ]]; then step build-windows scripts/build-windows.sh "$windows_build"; fi
+    if [[ -n $web_build ]]; then step build-web scripts/build-web.sh "$web_build"; fi
     step build-fuzz scripts/fuzz.sh --build-only
 ) &
 builds=$!
@@ -100,10 +101,10 @@ builds=$!
 sanitized_lane=$!
 
 (
+    if [[ -n $windows_build ]] && built build-windows; then step windows-tests windows_tests; fi
     if [[ -n $web_build ]] && built build-web; then
         step web-tests tests/web/e2e.sh "$web_build" "$build"
     fi
-    if [[ -n $windows_build ]] && built build-windows; then step windows-tests windows_tests; fi
 ) &
 platform_lane=$!
 
