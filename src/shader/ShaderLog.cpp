@@ -5,8 +5,9 @@
 
 namespace {
 
-// A reader over one log line, for the drivers' forms below (hand-written: std::regex cost a
-// tenth of a build of its own and bloated the browser's program).
+// A reader over one log line, for the drivers' forms below (hand-written: with std::regex this
+// one file took 7-8 s to compile in each of the four builds, and the browser's program carried
+// the regex engine).
 class Cursor {
 public:
     explicit Cursor(const std::string& text) : text(text) {}
