@@ -86,10 +86,11 @@ step build configure_native "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo || {
 # The other trees, one after another in the background; each lane below waits for its own.
 (
     step build-asan configure_native "$asan_build" -DCMAKE_BUILD_TYPE=Debug -DTIRV_SANITIZE=ON
+    # The fuzz targets next (a minute): built last, their pass ran on after every other test.
+    step build-fuzz scripts/fuzz.sh --build-only
     # Windows before the browser: its tests take the longer, so they start first.
     if [[ -n $windows_build ]]; then step build-windows scripts/build-windows.sh "$windows_build"; fi
     if [[ -n $web_build ]]; then step build-web scripts/build-web.sh "$web_build"; fi
-    step build-fuzz scripts/fuzz.sh --build-only
 ) &
 builds=$!
 
