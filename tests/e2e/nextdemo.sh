@@ -99,7 +99,10 @@ same "the restored sync file does not bring the golden frame back" "$work/restor
 
 # Thirty rewrites by plain cp, as scripts restore a file: cp truncates, then writes, and a demo
 # that read the file in between took an empty or cut file ("reloaded 0 tracks"). Every state
-# taken must be the whole file, and the last one must show.
+# taken must be the whole file, and the last one must show. A file is taken once two reads at
+# least 100 ms apart agree, so the pauses after the restoring cp (0, 0.3 or 0.6 s) leave room for
+# takes even when a loaded machine draws a frame every tenth of a second (with 0.1 and 0.2 s,
+# none was taken once at load 5).
 sed 's/^19      1       step$/19      12      step/' "$repo/examples/nextdemo/nextdemo.sync" \
     >"$work/edited.sync"
 logged=$(wc -l <"$work/demo.log")
@@ -107,7 +110,7 @@ for _ in $(seq 15); do
     cp "$work/edited.sync" "$sync"
     sleep "0.0$((RANDOM % 10))"
     cp "$repo/examples/nextdemo/nextdemo.sync" "$sync"
-    sleep "0.$((RANDOM % 3))"
+    sleep "0.$((RANDOM % 3 * 3))"
 done
 # Which of the last two was taken last is chance: a last save of its own, written in place by
 # the shell, differs from both (by a comment) and must be taken too.
